@@ -1,0 +1,43 @@
+// A device on the host's I/O port bus: a window of 16-bit ports and one interrupt line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace ndis {
+
+class PortDevice {
+public:
+    virtual ~PortDevice() = default;
+
+    // Offsets are byte offsets inside the device's window; every access is 16-bit.
+    virtual uint16_t readPort(uint32_t offset) = 0;
+    virtual void writePort(uint32_t offset, uint16_t value) = 0;
+
+    // Repeated access to one port; devices may serve these faster than word by word.
+    virtual void readPortBuffer(uint32_t offset, uint16_t* words, size_t count) {
+        for (size_t i = 0; i < count; ++i) words[i] = readPort(offset);
+    }
+    virtual void writePortBuffer(uint32_t offset, const uint16_t* words, size_t count) {
+        for (size_t i = 0; i < count; ++i) writePort(offset, words[i]);
+    }
+
+    // Level of the interrupt line.
+    virtual bool interruptLine() const = 0;
+
+    // The bus asks to hear when the line may have risen outside a port access
+    // (a device event driven by its own clock); devices call it, never from inside
+    // readPort or writePort.
+    void setInterruptListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+protected:
+    void notifyInterrupt() {
+        if (listener_) listener_();
+    }
+
+private:
+    std::function<void()> listener_;
+};
+
+}  // namespace ndis
