@@ -8,7 +8,7 @@
 namespace ndis {
 
 class PortDevice {
-public:
+  public:
     virtual ~PortDevice() = default;
 
     // Offsets are byte offsets inside the device's window; every access is 16-bit.
@@ -17,10 +17,12 @@ public:
 
     // Repeated access to one port; devices may serve these faster than word by word.
     virtual void readPortBuffer(uint32_t offset, uint16_t* words, size_t count) {
-        for (size_t i = 0; i < count; ++i) words[i] = readPort(offset);
+        for (size_t i = 0; i < count; ++i)
+            words[i] = readPort(offset);
     }
     virtual void writePortBuffer(uint32_t offset, const uint16_t* words, size_t count) {
-        for (size_t i = 0; i < count; ++i) writePort(offset, words[i]);
+        for (size_t i = 0; i < count; ++i)
+            writePort(offset, words[i]);
     }
 
     // Level of the interrupt line.
@@ -31,12 +33,13 @@ public:
     // readPort or writePort.
     void setInterruptListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
-protected:
+  protected:
     void notifyInterrupt() {
-        if (listener_) listener_();
+        if (listener_)
+            listener_();
     }
 
-private:
+  private:
     std::function<void()> listener_;
 };
 

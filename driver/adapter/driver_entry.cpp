@@ -1,0 +1,31 @@
+#include "driver/adapter/miniport.h"
+#include "driver/hostif/hostif.h"
+
+NDIS_HANDLE WrapperHandle;
+Adapter* AdapterList;
+
+NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
+    NdisInitializeWrapper(&WrapperHandle, DriverObject, RegistryPath, nullptr);
+    AdapterList = nullptr;
+
+    // Handlers of later steps of the driver (hang check, query and set, reset, send,
+    // transfer, deferred interrupt) join this record with them.
+    NDIS_MINIPORT_CHARACTERISTICS c{};
+    c.MajorNdisVersion = 3;
+    c.MinorNdisVersion = 0;
+    c.DisableInterruptHandler = MiniportDisableInterrupt;
+    c.EnableInterruptHandler = MiniportEnableInterrupt;
+    c.HaltHandler = MiniportHalt;
+    c.InitializeHandler = MiniportInitialize;
+    c.ISRHandler = MiniportISR;
+    c.ReconfigureHandler = nullptr;
+    if (NdisMRegisterMiniport(WrapperHandle, &c, sizeof(c)) != NDIS_STATUS_SUCCESS) {
+        NdisTerminateWrapper(WrapperHandle, nullptr);
+        return NDIS_STATUS_FAILURE;
+    }
+    return NDIS_STATUS_SUCCESS;
+}
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(NDIS_MINIPORT_CHARACTERISTICS) == NDIS30_MINIPORT_CHARACTERISTICS_SIZE);
+#endif

@@ -1,0 +1,35 @@
+#include "driver/adapter/miniport.h"
+#include "driver/firmware/firmware.h"
+#include "driver/hostif/hostif.h"
+
+void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
+    auto* a = static_cast<Adapter*>(MiniportAdapterContext);
+
+    // 1.-2. The card stops interrupting and is held.
+    a->State = STATE_DEAD;
+    SetInterruptMask(a, MASK_OFF);
+    UpdateControl(a, HaltCard);
+
+    // 3.-4. Aborting the outstanding operations and unbinding from the management
+    // driver join here with the command engine and the management channel.
+
+    // 5. Resources.
+    NdisMDeregisterInterrupt(&a->Interrupt);
+    NdisMDeregisterIoPortRange(a->MiniportHandle, a->IoBaseAddress, kCardPortCount,
+                               reinterpret_cast<PVOID>(uintptr_t{a->PortBase}));
+
+    // 6. The adapter list; the wrapper goes with the last adapter.
+    for (Adapter** link = &AdapterList; *link; link = &(*link)->Next) {
+        if (*link == a) {
+            *link = a->Next;
+            break;
+        }
+    }
+    if (!AdapterList)
+        NdisTerminateWrapper(WrapperHandle, nullptr);
+
+    // 7. Memory.
+    NdisFreeSpinLock(&a->Lock);
+    FreeFirmwareImage(a);
+    NdisFreeMemory(a, sizeof(Adapter), 0);
+}

@@ -1,0 +1,155 @@
+#include "platform/ndis/host.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
+#include "platform/ndis/host_access.h"
+
+namespace ndis {
+
+namespace {
+Host* currentHost = nullptr;
+// Bound on back-to-back deferred-handler rounds for one pump.
+constexpr int kMaxInterruptRounds = 1000;
+}  // namespace
+
+Host& Host::current() {
+    if (!currentHost) {
+        std::fprintf(stderr, "ndis: platform routine called without a host\n");
+        std::abort();
+    }
+    return *currentHost;
+}
+
+Host::Host(HostOptions options) : options_(std::move(options)) {
+    if (currentHost) {
+        std::fprintf(stderr, "ndis: only one host may run at a time\n");
+        std::abort();
+    }
+    if (options_.fileDirectory.empty()) {
+        const char* dir = std::getenv("W36X_DRIVER_FILES");
+        options_.fileDirectory = dir && *dir ? dir : ".";
+    }
+    currentHost = this;
+}
+
+Host::~Host() {
+    for (auto& a : adapters_)
+        if (a->running_)
+            halt(*a);
+    for (auto& [block, length] : blocks_)
+        std::free(block);
+    if (library_)
+        dlclose(library_);
+    currentHost = nullptr;
+}
+
+template <typename F>
+auto Host::dispatch(F&& handler) {
+    std::lock_guard lock(dispatchLock_);
+    ++dispatchDepth_;
+    auto leave = [this] {
+        if (--dispatchDepth_ == 0)
+            deliverInterrupts();
+    };
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+        handler();
+        leave();
+    } else {
+        auto result = handler();
+        leave();
+        return result;
+    }
+}
+
+NDIS_STATUS Host::loadDriver(const std::string& libraryPath) {
+    library_ = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_) {
+        std::fprintf(stderr, "ndis: cannot load %s: %s\n", libraryPath.c_str(), dlerror());
+        return NDIS_STATUS_FAILURE;
+    }
+    auto entry = reinterpret_cast<DRIVER_ENTRY>(dlsym(library_, "DriverEntry"));
+    if (!entry) {
+        std::fprintf(stderr, "ndis: %s exports no DriverEntry\n", libraryPath.c_str());
+        return NDIS_STATUS_FAILURE;
+    }
+    return startDriver(entry);
+}
+
+NDIS_STATUS Host::startDriver(DRIVER_ENTRY entry) {
+    static WCHAR registryPath[] = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\KRAN";
+    return dispatch([&] { return entry(this, registryPath); });
+}
+
+MiniportAdapter& Host::initialize(const AdapterSetup& setup) {
+    auto& a = *adapters_.emplace_back(new MiniportAdapter(*this, setup));
+    if (!registered_ || !characteristics_.InitializeHandler) {
+        a.initializeStatus_ = NDIS_STATUS_FAILURE;
+        return a;
+    }
+    std::vector<NDIS_MEDIUM> media = setup.media;
+    NDIS_STATUS openError = NDIS_STATUS_SUCCESS;
+    a.initializeStatus_ = dispatch([&] {
+        return characteristics_.InitializeHandler(&openError, &a.selectedMedium_, media.data(),
+                                                  static_cast<UINT>(media.size()), &a, &a);
+    });
+    a.running_ = a.initializeStatus_ == NDIS_STATUS_SUCCESS;
+    return a;
+}
+
+void Host::halt(MiniportAdapter& adapter) {
+    if (!adapter.running_)
+        return;
+    adapter.running_ = false;
+    if (characteristics_.HaltHandler)
+        dispatch([&] { characteristics_.HaltHandler(adapter.context_); });
+}
+
+void Host::pumpInterrupts() {
+    dispatch([] {});
+}
+
+// With the interrupt registered without an ISR of the miniport's own, the host masks
+// the adapter's interrupt itself and brackets the deferred handler with the
+// miniport's disable and enable handlers.
+void Host::deliverInterrupts() {
+    const auto& c = characteristics_;
+    if (!c.HandleInterruptHandler)
+        return;
+    for (int round = 0; round < kMaxInterruptRounds; ++round) {
+        InterruptRegistration* raised = nullptr;
+        for (auto& i : interrupts_)
+            if (bus_.lineHigh(i->vector))
+                raised = i.get();
+        if (!raised)
+            return;
+        NDIS_HANDLE context = raised->adapter->context_;
+        ++dispatchDepth_;
+        if (raised->requestIsr) {
+            BOOLEAN recognized = FALSE, queue = FALSE;
+            {
+                std::lock_guard sync(raised->sync);
+                c.ISRHandler(&recognized, &queue, context);
+            }
+            if (queue)
+                c.HandleInterruptHandler(context);
+        } else {
+            {
+                std::lock_guard sync(raised->sync);
+                if (c.DisableInterruptHandler)
+                    c.DisableInterruptHandler(context);
+            }
+            c.HandleInterruptHandler(context);
+            std::lock_guard sync(raised->sync);
+            if (c.EnableInterruptHandler)
+                c.EnableInterruptHandler(context);
+        }
+        --dispatchDepth_;
+    }
+    ++interruptStorms_;
+}
+
+}  // namespace ndis

@@ -1,0 +1,179 @@
+// The miniport host: plays NDIS and the HAL for one miniport driver.
+//
+// It loads the driver (a shared library exporting DriverEntry, or an entry point
+// linked in), keeps its characteristics, initialises and halts adapters with their
+// configuration from the registry and their bus resources, maps port ranges onto the
+// devices of its port bus, delivers device interrupts between handlers, and records
+// what the driver reports (error log, status indications, memory use) for its users.
+// Every miniport handler runs serialised, one at a time, as at dispatch level.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ndis/ndis.h"
+#include "platform/ndis/port_bus.h"
+
+namespace ndis {
+
+struct ErrorLogEntry {
+    NDIS_HANDLE adapter;
+    NDIS_ERROR_CODE code;
+    std::vector<ULONG> values;
+};
+
+struct StatusEvent {
+    enum Kind { Indicate, Complete } kind;
+    NDIS_STATUS status;  // 0 for Complete
+};
+
+// Failures the host can be told to produce.
+struct HostFaults {
+    bool registerMiniportFails = false;
+    bool openConfigurationFails = false;
+    bool portRangeConflict = false;  // NdisMRegisterIoPortRange answers RESOURCE_CONFLICT
+    bool portRangeFails = false;     // ... answers FAILURE
+    bool interruptFails = false;
+    bool mapFileFails = false;
+    int64_t failAllocationAfter = -1;  // this many more allocations succeed, then one fails
+};
+
+inline CM_PARTIAL_RESOURCE_DESCRIPTOR portResource(uint32_t start, uint32_t length = 16) {
+    CM_PARTIAL_RESOURCE_DESCRIPTOR d{};
+    d.Type = CmResourceTypePort;
+    d.u.Port.Start = start;
+    d.u.Port.Length = length;
+    return d;
+}
+
+inline CM_PARTIAL_RESOURCE_DESCRIPTOR interruptResource(uint32_t level) {
+    CM_PARTIAL_RESOURCE_DESCRIPTOR d{};
+    d.Type = CmResourceTypeInterrupt;
+    d.u.Interrupt.Level = level;
+    d.u.Interrupt.Vector = level;
+    return d;
+}
+
+struct AdapterSetup {
+    // Key under HKEY_LOCAL_MACHINE holding the adapter's configuration values.
+    std::string parametersKey = "SYSTEM\\CurrentControlSet\\Services\\KRAN\\Parameters";
+    std::vector<NDIS_MEDIUM> media{NdisMedium802_3};
+    // Bus-assigned resources; none means the resource query fails.
+    std::optional<std::vector<CM_PARTIAL_RESOURCE_DESCRIPTOR>> resources;
+};
+
+class Host;
+struct InterruptRegistration;
+
+// One adapter as the host sees it; its address is the MiniportAdapterHandle.
+class MiniportAdapter {
+  public:
+    NDIS_HANDLE context() const { return context_; }
+    bool running() const { return running_; }
+    NDIS_STATUS initializeStatus() const { return initializeStatus_; }
+    UINT selectedMedium() const { return selectedMedium_; }
+    NDIS_INTERFACE_TYPE busType() const { return busType_; }
+    const std::vector<StatusEvent>& statusEvents() const { return statusEvents_; }
+    bool portsClaimed() const { return portCount_ != 0; }
+    uint32_t portBase() const { return portBase_; }
+    bool interruptRegistered() const { return interrupt_ != nullptr; }
+    uint32_t interruptVector() const { return interruptVector_; }
+
+  private:
+    friend struct HostAccess;
+    friend class Host;
+    explicit MiniportAdapter(Host& host, AdapterSetup setup)
+        : host_(host), setup_(std::move(setup)) {}
+
+    Host& host_;
+    AdapterSetup setup_;
+    NDIS_HANDLE context_ = nullptr;
+    bool running_ = false;
+    NDIS_STATUS initializeStatus_ = NDIS_STATUS_FAILURE;
+    UINT selectedMedium_ = ~0u;
+    NDIS_INTERFACE_TYPE busType_ = NdisInterfaceInternal;
+    std::vector<StatusEvent> statusEvents_;
+    uint32_t portBase_ = 0;
+    uint32_t portCount_ = 0;
+    InterruptRegistration* interrupt_ = nullptr;
+    uint32_t interruptVector_ = 0;
+};
+
+struct HostOptions {
+    // Directory in which NdisOpenFile finds files by name; empty: $W36X_DRIVER_FILES or ".".
+    std::string fileDirectory;
+    // Hand configuration strings over as 8-bit text with its terminator, as the
+    // Windows 9x wrapper does, instead of 16-bit text.
+    bool ansiConfigurationStrings = false;
+};
+
+class NDISAPI Host {
+  public:
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Loads a miniport library with dlopen and runs its DriverEntry.
+    NDIS_STATUS loadDriver(const std::string& libraryPath);
+    // Runs a DriverEntry linked into the caller.
+    NDIS_STATUS startDriver(DRIVER_ENTRY entry);
+
+    // Initialises an adapter; the returned object stays valid for the host's life,
+    // also when initialisation failed.
+    MiniportAdapter& initialize(const AdapterSetup& setup);
+    void halt(MiniportAdapter& adapter);
+
+    // Delivers the interrupts of devices whose line is high.
+    void pumpInterrupts();
+
+    PortBus& bus() { return bus_; }
+    HostFaults& faults() { return faults_; }
+    const HostOptions& options() const { return options_; }
+
+    uint64_t microseconds() const { return microseconds_; }
+    void advanceClock(uint64_t us) { microseconds_ += us; }
+
+    bool miniportRegistered() const { return registered_; }
+    bool wrapperTerminated() const { return wrapperTerminated_; }
+    const NDIS_MINIPORT_CHARACTERISTICS& characteristics() const { return characteristics_; }
+    const std::vector<ErrorLogEntry>& errorLog() const { return errorLog_; }
+    uint64_t allocations() const { return allocations_; }
+    uint64_t bytesInUse() const { return bytesInUse_; }
+    // Deferred-handler rounds cut short because the line stayed high.
+    uint64_t interruptStorms() const { return interruptStorms_; }
+
+    // The host of the running miniport; the platform routines find it here.
+    static Host& current();
+
+  private:
+    friend struct HostAccess;
+    template <typename F>
+    auto dispatch(F&& handler);
+    void deliverInterrupts();
+
+    HostOptions options_;
+    PortBus bus_;
+    HostFaults faults_;
+    std::recursive_mutex dispatchLock_;
+    int dispatchDepth_ = 0;
+    void* library_ = nullptr;
+    bool wrapperInitialised_ = false;
+    bool wrapperTerminated_ = false;
+    bool registered_ = false;
+    NDIS_MINIPORT_CHARACTERISTICS characteristics_{};
+    std::vector<std::unique_ptr<MiniportAdapter>> adapters_;
+    std::vector<ErrorLogEntry> errorLog_;
+    uint64_t microseconds_ = 0;
+    uint64_t allocations_ = 0;
+    uint64_t bytesInUse_ = 0;
+    uint64_t interruptStorms_ = 0;
+    std::vector<std::pair<void*, UINT>> blocks_;
+    std::vector<std::unique_ptr<InterruptRegistration>> interrupts_;
+};
+
+}  // namespace ndis

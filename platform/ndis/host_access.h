@@ -1,0 +1,51 @@
+// Internal view of the host for the platform routines.
+#pragma once
+
+#include <mutex>
+
+#include "platform/ndis/host.h"
+
+namespace ndis {
+
+struct InterruptRegistration {
+    MiniportAdapter* adapter;
+    uint32_t vector;
+    bool requestIsr;
+    std::mutex sync;  // excludes the interrupt from NdisMSynchronizeWithInterrupt's routine
+};
+
+struct HostAccess {
+    static Host& host() { return Host::current(); }
+    static MiniportAdapter& adapter(NDIS_HANDLE miniportAdapterHandle) {
+        return *static_cast<MiniportAdapter*>(miniportAdapterHandle);
+    }
+    static HostFaults& faults() { return host().faults_; }
+    static bool ansiStrings() { return host().options_.ansiConfigurationStrings; }
+    static const std::string& fileDirectory() { return host().options_.fileDirectory; }
+
+    static const AdapterSetup& setup(MiniportAdapter& a) { return a.setup_; }
+    static void setAttributes(MiniportAdapter& a, NDIS_HANDLE context, NDIS_INTERFACE_TYPE type) {
+        a.context_ = context;
+        a.busType_ = type;
+    }
+    static void recordStatus(MiniportAdapter& a, StatusEvent e) { a.statusEvents_.push_back(e); }
+    static void recordError(ErrorLogEntry e) { host().errorLog_.push_back(std::move(e)); }
+
+    static NDIS_STATUS claimPorts(MiniportAdapter& a, uint32_t base, uint32_t count);
+    static void releasePorts(MiniportAdapter& a, uint32_t base, uint32_t count);
+    static NDIS_STATUS connectInterrupt(MiniportAdapter& a, PNDIS_MINIPORT_INTERRUPT interrupt,
+                                        uint32_t vector, bool requestIsr);
+    static void disconnectInterrupt(PNDIS_MINIPORT_INTERRUPT interrupt);
+
+    static void* allocate(UINT length);
+    static void release(void* block, UINT length);
+
+    static void initializeWrapper() { host().wrapperInitialised_ = true; }
+    static void terminateWrapper();
+    static NDIS_STATUS registerMiniport(const NDIS_MINIPORT_CHARACTERISTICS& c, UINT length);
+
+    static void stall(ULONG us) { host().microseconds_ += us; }
+    static PortBus& bus() { return host().bus_; }
+};
+
+}  // namespace ndis

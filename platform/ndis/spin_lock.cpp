@@ -1,0 +1,56 @@
+// Spin locks: a word in the miniport's memory holding the owner's token.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/ndis/ndis.h"
+
+namespace {
+
+ULONG threadToken() {
+    static std::atomic<ULONG> next{1};
+    thread_local ULONG token = next.fetch_add(1);
+    return token;
+}
+
+[[noreturn]] void lockFault(const char* what) {
+    std::fprintf(stderr, "ndis: spin lock %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" {
+
+void NdisAllocateSpinLock(PNDIS_SPIN_LOCK SpinLock) {
+    SpinLock->SpinLock = 0;
+    SpinLock->OldIrql = 0;
+}
+
+void NdisFreeSpinLock(PNDIS_SPIN_LOCK SpinLock) {
+    if (std::atomic_ref(SpinLock->SpinLock).load() != 0)
+        lockFault("freed while held");
+}
+
+void NdisAcquireSpinLock(PNDIS_SPIN_LOCK SpinLock) {
+    std::atomic_ref word(SpinLock->SpinLock);
+    const ULONG me = threadToken();
+    if (word.load(std::memory_order_relaxed) == me)
+        lockFault("acquired twice by one thread");
+    for (;;) {
+        ULONG expected = 0;
+        if (word.compare_exchange_weak(expected, me, std::memory_order_acquire))
+            return;
+        std::this_thread::yield();
+    }
+}
+
+void NdisReleaseSpinLock(PNDIS_SPIN_LOCK SpinLock) {
+    std::atomic_ref word(SpinLock->SpinLock);
+    if (word.load(std::memory_order_relaxed) != threadToken())
+        lockFault("released by a non-owner");
+    word.store(0, std::memory_order_release);
+}
+
+}  // extern "C"
