@@ -9,38 +9,32 @@
 #include "platform/ndis/ndis.h"
 
 // AdapterState values.
-enum : uint32_t {
-    STATE_IDLE = 0,
-    STATE_DOZE = 1,
-    STATE_WAKING = 2,
-    STATE_BUSY = 3,
-    STATE_WAIT_DONE = 4,
-    STATE_DEAD = 5,
-};
+constexpr uint32_t STATE_IDLE = 0;
+constexpr uint32_t STATE_DOZE = 1;
+constexpr uint32_t STATE_WAKING = 2;
+constexpr uint32_t STATE_BUSY = 3;
+constexpr uint32_t STATE_WAIT_DONE = 4;
+constexpr uint32_t STATE_DEAD = 5;
 
 // ModeFlags bits.
-enum : uint32_t {
-    FLAG_TX_ENABLED = 0x0001,
-    FLAG_DOWNLOAD = 0x0002,
-    FLAG_IN_BSS = 0x0004,
-    FLAG_AP = 0x0008,
-    FLAG_IBSS = 0x0010,
-    FLAG_ASSOCIATED = 0x0020,
-    FLAG_MGMT_LOCK = 0x0040,
-    FLAG_HINT_ON_RESET = 0x0080,
-    FLAG_HINT_ON_BAD_REF = 0x0100,
-    FLAG_TIMEOUTS = 0x0200,
-    FLAG_VENDOR_GROUP = 0x0400,
-    FLAG_LINK_WATCH = 0x1000,
-    FLAG_LINK_WATCH_ARMED = 0x2000,
-    FLAG_TX_STARTED = 0x4000,
-};
+constexpr uint32_t FLAG_TX_ENABLED = 0x0001;
+constexpr uint32_t FLAG_DOWNLOAD = 0x0002;
+constexpr uint32_t FLAG_IN_BSS = 0x0004;
+constexpr uint32_t FLAG_AP = 0x0008;
+constexpr uint32_t FLAG_IBSS = 0x0010;
+constexpr uint32_t FLAG_ASSOCIATED = 0x0020;
+constexpr uint32_t FLAG_MGMT_LOCK = 0x0040;
+constexpr uint32_t FLAG_HINT_ON_RESET = 0x0080;
+constexpr uint32_t FLAG_HINT_ON_BAD_REF = 0x0100;
+constexpr uint32_t FLAG_TIMEOUTS = 0x0200;
+constexpr uint32_t FLAG_VENDOR_GROUP = 0x0400;
+constexpr uint32_t FLAG_LINK_WATCH = 0x1000;
+constexpr uint32_t FLAG_LINK_WATCH_ARMED = 0x2000;
+constexpr uint32_t FLAG_TX_STARTED = 0x4000;
 
 // MediaState values (the NDIS media states).
-enum : uint32_t {
-    MEDIA_CONNECTED = 0,
-    MEDIA_DISCONNECTED = 1,
-};
+constexpr uint32_t MEDIA_CONNECTED = 0;
+constexpr uint32_t MEDIA_DISCONNECTED = 1;
 
 constexpr uint32_t kStationPoolSize = 63;
 constexpr uint32_t kStationBuckets = 16;

@@ -45,20 +45,16 @@ void MiniportDisableInterrupt(NDIS_HANDLE MiniportAdapterContext);
 void MiniportEnableInterrupt(NDIS_HANDLE MiniportAdapterContext);
 
 // Command completion results.
-enum : uint32_t {
-    WAIT_DONE = 0,
-    WAIT_DEFERRED = 1,
-    WAIT_ERROR = 2,
-};
+constexpr uint32_t WAIT_DONE = 0;
+constexpr uint32_t WAIT_DEFERRED = 1;
+constexpr uint32_t WAIT_ERROR = 2;
 uint32_t WaitCommandDone(Adapter* a);
 
 // Synchronous commands.
 uint32_t ReadCardIdentity(Adapter* a, uint8_t* buffer, uint32_t capacity);
-enum : uint32_t {
-    SYNC_OK = 0,
-    SYNC_FAILED = 2,
-    SYNC_NO_OUTPUT = 4,
-};
+constexpr uint32_t SYNC_OK = 0;
+constexpr uint32_t SYNC_FAILED = 2;
+constexpr uint32_t SYNC_NO_OUTPUT = 4;
 uint32_t GetShortAttributeSync(Adapter* a, uint16_t id, uint16_t* value);
 // A 32-bit attribute (ids 0x200..0x3FF): the high half, then the low half staged in
 // attribute 0.
