@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "driver/adapter/adapter.h"
-#include "driver/adapter/miniport.h"
 #include "emulator/card/card.h"
 #include "platform/ndis/host.h"
 #include "platform/win32/registry.h"
@@ -92,11 +91,8 @@ class CardFixture : public ::testing::Test {
             std::filesystem::remove_all(files);
     }
 
-    // The driver linked into the test, or the library named here.
-    NDIS_STATUS startDriver() {
-        return driverLibrary.empty() ? host->startDriver(DriverEntry)
-                                     : host->loadDriver(driverLibrary);
-    }
+    // Runs the driver's entry point: each test program says which driver it runs.
+    NDIS_STATUS startDriver();
 
     ndis::AdapterSetup setup(uint32_t portBase = kPortBase, uint32_t irq = kIrq) const {
         ndis::AdapterSetup s;
@@ -147,7 +143,6 @@ class CardFixture : public ::testing::Test {
     }
 
     static inline int counter = 0;
-    std::string driverLibrary;
     emulator::Card card;
     std::unique_ptr<RecordingPort> port;
     std::unique_ptr<ndis::Host> host;
