@@ -48,6 +48,13 @@ constexpr uint32_t kScanBufferBytes = 2048;
 constexpr uint32_t kScanSeenMax = 32;
 constexpr uint32_t kIdentityWords = 4;
 
+// Call-backs received from the management driver.
+struct KranmanEventRecord;
+using KranmanCompleteRoutine = void (*)(void* context, CardRequest* request);
+using KranmanGoneRoutine = void (*)(void* context);
+using KranmanEventRoutine = void (*)(void* context, const KranmanEventRecord* event);
+using KranmanResetRoutine = void (*)(void* context);
+
 struct Adapter {
     Adapter* Next;
     uint32_t State;
@@ -97,10 +104,10 @@ struct Adapter {
     uint8_t* FirmwareImage;
     uint32_t FirmwareLength;
     void* KranmanContext;
-    void* KranmanComplete;
-    void* KranmanGone;
-    void* KranmanEvent;
-    void* KranmanReset;
+    KranmanCompleteRoutine KranmanComplete;
+    KranmanGoneRoutine KranmanGone;
+    KranmanEventRoutine KranmanEvent;
+    KranmanResetRoutine KranmanReset;
     uint8_t ReceiveBuffer[kReceiveBufferBytes];
     NDIS_SPIN_LOCK Lock;
     StationEntry StationPool[kStationPoolSize];

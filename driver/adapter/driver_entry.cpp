@@ -1,4 +1,5 @@
 #include "driver/adapter/miniport.h"
+#include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
 
 NDIS_HANDLE WrapperHandle;
@@ -9,13 +10,14 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     AdapterList = nullptr;
 
     // Handlers of later steps of the driver (hang check, query and set, reset, send,
-    // transfer, deferred interrupt) join this record with them.
+    // transfer) join this record with them.
     NDIS_MINIPORT_CHARACTERISTICS c{};
     c.MajorNdisVersion = 3;
     c.MinorNdisVersion = 0;
     c.DisableInterruptHandler = MiniportDisableInterrupt;
     c.EnableInterruptHandler = MiniportEnableInterrupt;
     c.HaltHandler = MiniportHalt;
+    c.HandleInterruptHandler = MiniportHandleInterrupt;
     c.InitializeHandler = MiniportInitialize;
     c.ISRHandler = MiniportISR;
     c.ReconfigureHandler = nullptr;

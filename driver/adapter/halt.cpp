@@ -1,4 +1,5 @@
 #include "driver/adapter/miniport.h"
+#include "driver/engine/engine.h"
 #include "driver/firmware/firmware.h"
 #include "driver/hostif/hostif.h"
 
@@ -10,8 +11,10 @@ void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     SetInterruptMask(a, MASK_OFF);
     UpdateControl(a, HaltCard);
 
-    // 3.-4. Aborting the outstanding operations and unbinding from the management
-    // driver join here with the command engine and the management channel.
+    // 3. Every outstanding operation fails.
+    AbortAllRequests(a);
+
+    // 4. Unbinding from the management driver joins here with the management channel.
 
     // 5. Resources.
     NdisMDeregisterInterrupt(&a->Interrupt);

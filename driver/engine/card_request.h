@@ -23,7 +23,10 @@ using RequestStep = uint32_t (*)(Adapter*, CardRequest*);
 using RequestComplete = void (*)(Adapter*, CardRequest*);
 using RequestPostProcess = void (*)(Adapter*, CardRequest*, void* context);
 
+// Packed to the documented offsets on a 32-bit build; naturally aligned elsewhere.
+#if UINTPTR_MAX == 0xFFFFFFFFu
 #pragma pack(push, 2)
+#endif
 struct CardRequest {
     uint32_t Reserved00;
     CardRequest* PoolLink;
@@ -55,7 +58,13 @@ struct CardRequest {
     union {
         // Management and attribute requests.
         struct {
-            RequestStep ResponseHandler;
+            // Becomes Step when the request waits for its response; attribute requests
+            // keep their attribute id here, EventRecord the response kind being read.
+            union {
+                RequestStep ResponseHandler;
+                uint32_t AttributeId;
+                uint32_t ReadingKind;
+            };
             uint16_t Param;
             uint16_t CommandWord;
             uint16_t ResponseKind;
@@ -75,7 +84,9 @@ struct CardRequest {
     };
     uint8_t InlineHeader[128];
 };
+#if UINTPTR_MAX == 0xFFFFFFFFu
 #pragma pack(pop)
+#endif
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(offsetof(CardRequest, PoolLink) == 0x04);

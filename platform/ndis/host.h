@@ -26,8 +26,9 @@ struct ErrorLogEntry {
     std::vector<ULONG> values;
 };
 
+// Status indications and the completions of pended queries and sets, in order.
 struct StatusEvent {
-    enum Kind { Indicate, Complete } kind;
+    enum Kind { Indicate, Complete, QueryComplete, SetComplete } kind;
     NDIS_STATUS status;  // 0 for Complete
 };
 

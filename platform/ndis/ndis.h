@@ -284,6 +284,8 @@ NDISAPI void NdisWriteErrorLogEntry(NDIS_HANDLE NdisAdapterHandle, NDIS_ERROR_CO
 NDISAPI void NdisMIndicateStatus(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS GeneralStatus,
                                  PVOID StatusBuffer, UINT StatusBufferSize);
 NDISAPI void NdisMIndicateStatusComplete(NDIS_HANDLE MiniportAdapterHandle);
+NDISAPI void NdisMQueryInformationComplete(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS Status);
+NDISAPI void NdisMSetInformationComplete(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS Status);
 
 // Files.
 NDISAPI void NdisOpenFile(PNDIS_STATUS Status, PNDIS_HANDLE FileHandle, PUINT FileLength,

@@ -1,4 +1,5 @@
-// Error-log entries and status indications, recorded for the host's users.
+// Error-log entries, status indications and request completions, recorded for the
+// host's users.
 #include <cstdarg>
 
 #include "platform/ndis/host_access.h"
@@ -27,6 +28,16 @@ void NdisMIndicateStatus(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS GeneralS
 void NdisMIndicateStatusComplete(NDIS_HANDLE MiniportAdapterHandle) {
     HostAccess::recordStatus(HostAccess::adapter(MiniportAdapterHandle),
                              {ndis::StatusEvent::Complete, 0});
+}
+
+void NdisMQueryInformationComplete(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS Status) {
+    HostAccess::recordStatus(HostAccess::adapter(MiniportAdapterHandle),
+                             {ndis::StatusEvent::QueryComplete, Status});
+}
+
+void NdisMSetInformationComplete(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS Status) {
+    HostAccess::recordStatus(HostAccess::adapter(MiniportAdapterHandle),
+                             {ndis::StatusEvent::SetComplete, Status});
 }
 
 }  // extern "C"
