@@ -6,7 +6,7 @@
 #include "driver/firmware/firmware.h"
 #include "driver/hostif/hostif.h"
 #include "driver/oids/media_state.h"
-#include "driver/stations/station_pool.h"
+#include "driver/stations/station_table.h"
 
 namespace {
 
