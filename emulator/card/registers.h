@@ -19,10 +19,19 @@ constexpr uint16_t kCtlLoaderOp = 0x0700;
 constexpr uint16_t kLoaderPoke = 0x0500;
 constexpr uint16_t kLoaderBlock = 0x0600;
 constexpr uint16_t kCtlResetPulse = 0x0040;
+constexpr uint16_t kCtlAwake = 0x0020;
+constexpr uint16_t kCtlHintMask = 0x001F;
+// The hint field's value that draws the firmware's attention.
+constexpr uint16_t kHintCode = 0x11;
 
 // Status register events.
 constexpr uint16_t kEvDone = 0x0001;
 constexpr uint16_t kEvError = 0x0002;
+constexpr uint16_t kEvBufferFree = 0x0004;
+constexpr uint16_t kEvResponse0 = 0x0008;
+constexpr uint16_t kEvResponse2 = 0x0020;
+constexpr uint16_t kEvResponse3 = 0x0040;
+constexpr uint16_t kEvResponse4 = 0x0080;
 constexpr uint16_t kEvReady = 0x1000;
 constexpr uint16_t kEvBlockDone = 0x2000;
 constexpr uint16_t kEvFatal = 0xC000;
@@ -30,18 +39,30 @@ constexpr uint16_t kEvFatal = 0xC000;
 // Signature register: the low byte is the card's mark of presence.
 constexpr uint16_t kCardSignature = 0x5A51;
 
-// Command words.
+// Command words. The low 12 bits of the data commands count the bytes the host writes once the
+// command is accepted.
+constexpr uint16_t kCmdAbort = 0x0000;
+constexpr uint16_t kCmdBufferAck = 0x1000;
 constexpr uint16_t kCmdGetShort = 0x2000;
 constexpr uint16_t kCmdSetShort = 0x3000;
+constexpr uint16_t kCmdGetLong = 0x9006;
+constexpr uint16_t kCmdSetLong = 0xA000;
+constexpr uint16_t kCmdRaw = 0xB000;
+constexpr uint16_t kCmdManagement = 0xC000;
+constexpr uint16_t kCmdRetry = 0xE000;
+constexpr uint16_t kCmdReadResponse = 0xF000;  // + kind * 0x100
 constexpr uint16_t kCmdIdentify = 0xFFFF;
 constexpr uint16_t kCmdIdMask = 0x0FFF;
 
-// Error words answered with EV_DONE | EV_ERROR; 1 stands for "buffers busy".
+// Error words answered with EV_DONE | EV_ERROR.
 enum class CardError : uint16_t {
     None = 0,
+    BuffersBusy = 1,
     UnknownCommand = 2,
     UnknownAttribute = 3,
     MissingValue = 4,
+    NothingWaiting = 5,  // no response of the kind asked for, no refused command to retry
+    ShortHeader = 6,     // fewer data bytes announced than the command's header takes
 };
 
 // Loader register that selects what the processor boots when it is released.
