@@ -1,11 +1,15 @@
 #include "emulator/card/card.h"
 
+#include "emulator/card/basic_firmware.h"
+
 namespace emulator {
 namespace {
 
 constexpr FirmwareInfo kRomFirmware{0x0362, 1, 0};
 
 }  // namespace
+
+Card::Card() : model_(std::make_unique<BasicFirmware>()) {}
 
 uint16_t Card::readPort(uint32_t offset) {
     switch (offset) {
@@ -72,19 +76,43 @@ void Card::raiseEvents(uint16_t bits) {
     notifyInterrupt();
 }
 
+void Card::injectResponse(ResponseKind kind, uint32_t tag, uint16_t result,
+                          std::span<const uint8_t> reply) {
+    responses_.push(Response::of(kind, tag, result, reply));
+    notifyInterrupt();
+}
+
+void Card::injectRawResponse(ResponseKind kind, uint16_t length, std::vector<uint16_t> words) {
+    responses_.push({kind, length, std::move(words)});
+    notifyInterrupt();
+}
+
 std::optional<Firmware> Card::firmware() const {
     if (state_ == CardState::Starting || state_ == CardState::Running)
         return source_;
     return std::nullopt;
 }
 
+uint16_t Card::levels() const {
+    return (ready_ ? kEvReady : 0) | responses_.statusBits();
+}
+
 void Card::writeControl(uint16_t value) {
     controlWrites_.push_back(value);
+    if ((value & kCtlHintMask) == kHintCode)
+        ++hints_;
     const bool wasHeld = state_ == CardState::Held;
+    const bool wasAwake = control_ & kCtlAwake;
     control_ = value;
     if (!(value & kCtlHold)) {
-        if (wasHeld)
+        const bool awake = value & kCtlAwake;
+        if (wasHeld) {
             start();
+        } else if (awake && !wasAwake) {
+            wake();
+        } else if (!awake && wasAwake) {
+            doze();
+        }
         return;
     }
     if (!wasHeld)
@@ -104,10 +132,13 @@ void Card::writeControl(uint16_t value) {
 }
 
 void Card::writeData(uint16_t word) {
-    if (state_ != CardState::Held) {
+    if (state_ == CardState::Held) {
+        if (loader_.writeData(word))
+            status_ |= kEvBlockDone;
+    } else if (transfer_ && !transfer_->waitsForRetry) {
+        takeDataWord(word);
+    } else {
         input_.push(word);
-    } else if (loader_.writeData(word)) {
-        status_ |= kEvBlockDone;
     }
 }
 
@@ -115,18 +146,28 @@ uint16_t Card::readStatus() {
     ++statusReads_;
     if (readyCountdown_.tick())
         becomeReady();
+    if (wakeCountdown_.tick())
+        ready_ = true;
     if (doneCountdown_.tick())
         status_ |= doneBits_;
-    return status_;
+    if (bufferCountdown_.tick())
+        status_ |= kEvBufferFree;
+    return status();
 }
 
+// The processor stops: whatever the firmware held for the host is gone.
 void Card::hold() {
     state_ = CardState::Held;
+    ready_ = false;
     readyCountdown_.cancel();
+    wakeCountdown_.cancel();
     doneCountdown_.cancel();
+    bufferCountdown_.cancel();
     input_.clear();
     output_.clear();
-    status_ &= static_cast<uint16_t>(~kEvReady);
+    transfer_.reset();
+    responses_.clear();
+    held_.clear();
 }
 
 void Card::start() {
@@ -147,7 +188,17 @@ void Card::start() {
 
 void Card::becomeReady() {
     state_ = CardState::Running;
-    status_ |= kEvReady;
+    ready_ = control_ & kCtlAwake;
+}
+
+void Card::doze() {
+    ready_ = false;
+    wakeCountdown_.cancel();
+}
+
+void Card::wake() {
+    if (state_ == CardState::Running && wakeCountdown_.start(faults_.wakeAfterPolls))
+        ready_ = true;
 }
 
 }  // namespace emulator

@@ -5,15 +5,29 @@ namespace emulator {
 // First match wins.
 const Card::CommandEntry Card::kCommandTable[] = {
     {0xFFFF, kCmdIdentify, &Card::identify},
+    {0xFFFF, kCmdAbort, &Card::abort},
+    {0xFFFF, kCmdBufferAck, &Card::bufferAck},
     {0xF000, kCmdGetShort, &Card::getShort},
     {0xF000, kCmdSetShort, &Card::setShort},
+    {0xFFFF, kCmdGetLong, &Card::acceptTransfer},
+    {0xF000, kCmdSetLong, &Card::acceptTransfer},
+    {0xF000, kCmdRaw, &Card::acceptTransfer},
+    {0xF000, kCmdManagement, &Card::acceptTransfer},
+    {0xFFFF, kCmdRetry, &Card::retry},
+    {0xFFFF, kCmdReadResponse + 0x000, &Card::readResponse},
+    {0xFFFF, kCmdReadResponse + 0x200, &Card::readResponse},
+    {0xFFFF, kCmdReadResponse + 0x300, &Card::readResponse},
+    {0xFFFF, kCmdReadResponse + 0x400, &Card::readResponse},
 };
 
 void Card::issueCommand(uint16_t word) {
     commands_.push_back(word);
-    if (state_ != CardState::Running)
+    if (!serving())
         return;
     output_.clear();
+    // A data phase the host left unfinished ends with its next command.
+    if (transfer_ && !transfer_->waitsForRetry)
+        transfer_.reset();
     CardError error = CardError::UnknownCommand;
     for (const CommandEntry& entry : kCommandTable) {
         if ((word & entry.mask) == entry.match) {
@@ -59,6 +73,37 @@ CardError Card::setShort(uint16_t word) {
         return CardError::MissingValue;
     return attributes_.writeShort(word & kCmdIdMask, input_.pop()) ? CardError::None
                                                                    : CardError::UnknownAttribute;
+}
+
+CardError Card::readResponse(uint16_t word) {
+    const auto response = responses_.take(static_cast<ResponseKind>(word >> 8 & 0xF));
+    if (!response)
+        return CardError::NothingWaiting;
+    output_.push(response->length);
+    for (const uint16_t responseWord : response->words)
+        output_.push(responseWord);
+    delivered_.push_back(*response);
+    return CardError::None;
+}
+
+// Cancels the command whose completion has not shown yet. A data phase it opened has ended with
+// this command already; a busy refusal it gave is withdrawn here.
+CardError Card::abort(uint16_t) {
+    if (doneCountdown_.armed()) {
+        doneCountdown_.cancel();
+        const size_t awaited = commands_.size() - 1;
+        if (transfer_ && transfer_->command == awaited)
+            transfer_.reset();
+    }
+    return CardError::None;
+}
+
+// The buffer-free event had nobody waiting: a command refused for busy buffers is forgotten.
+CardError Card::bufferAck(uint16_t) {
+    status_ &= static_cast<uint16_t>(~kEvBufferFree);
+    bufferCountdown_.cancel();
+    transfer_.reset();
+    return CardError::None;
 }
 
 }  // namespace emulator

@@ -18,6 +18,9 @@ class ReadCountdown {
 
     void cancel() { remaining_ = 0; }
 
+    // The event is still to come.
+    bool armed() const { return remaining_ != 0; }
+
   private:
     uint32_t remaining_ = 0;
 };

@@ -13,19 +13,10 @@ constexpr uint16_t kDone = kEvDone;
 constexpr uint16_t kFailed = kEvDone | kEvError;
 constexpr uint16_t kMulticastListSize = 0x10A;
 
-// A card whose ROM firmware runs.
-class RunningCard : public ::testing::Test {
+class RunningCard : public test::RunningCardTest {
   protected:
-    RunningCard() {
-        test::release(card);
-        card.setInterruptListener([this] { ++notifications; });
-    }
-
     Answer get(uint16_t id) { return command(card, kCmdGetShort + id); }
     Answer set(uint16_t id, uint16_t value) { return command(card, kCmdSetShort + id, {value}); }
-
-    Card card;
-    int notifications = 0;
 };
 
 void expectAnswer(const Answer& answer, uint16_t status, uint16_t word) {
@@ -72,7 +63,7 @@ TEST_F(RunningCard, UnknownAttributesAndMissingValuesAreRefused) {
 }
 
 TEST_F(RunningCard, UnknownCommandWordsAreRefused) {
-    for (const uint16_t word : {0x0000, 0x1000, 0x4000, 0x8004, 0xC010, 0xF100, 0xFFFE}) {
+    for (const uint16_t word : {0x4000, 0x8004, 0x9004, 0xD000, 0xF100, 0xF500, 0xFFFE}) {
         expectAnswer(command(card, word), kFailed,
                      static_cast<uint16_t>(CardError::UnknownCommand));
     }

@@ -1,6 +1,8 @@
 // Drives the emulated card through its registers the way a host driver does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +72,8 @@ struct Answer {
     std::vector<uint16_t> words;
 };
 
-// Writes the parameters, acknowledges, issues the command and reads count FIFO words.
+// Writes the parameters, acknowledges, issues the command, polls the status register for its
+// completion (at most 100 reads) and reads count FIFO words.
 inline Answer command(Card& card, uint16_t word, std::vector<uint16_t> parameters = {},
                       size_t count = 1) {
     for (const uint16_t parameter : parameters)
@@ -78,8 +81,62 @@ inline Answer command(Card& card, uint16_t word, std::vector<uint16_t> parameter
     card.writePort(kRegStatus, kEvDone | kEvError);
     card.writePort(kRegCommand, word);
     Answer answer{card.readPort(kRegStatus), std::vector<uint16_t>(count)};
+    for (int read = 1; read < 100 && !(answer.status & kEvDone); ++read)
+        answer.status = card.readPort(kRegStatus);
     card.readPortBuffer(kRegData, answer.words.data(), count);
     return answer;
 }
+
+inline void writeBytes(Card& card, std::span<const uint8_t> bytes) {
+    const std::vector<uint16_t> words = toWords(bytes);
+    card.writePortBuffer(kRegData, words.data(), words.size());
+}
+
+// A command with a data phase: when the card accepts it, its bytes follow as words. The answer's
+// word is the error word of a refusal.
+inline Answer sendData(Card& card, uint16_t word, std::span<const uint8_t> bytes) {
+    const Answer answer = command(card, word);
+    if ((answer.status & (kEvDone | kEvError)) == kEvDone)
+        writeBytes(card, bytes);
+    return answer;
+}
+
+// The header of a management command, a long get or a long set: tag, then a 16-bit word
+// (subcommand or attribute id), then the rest.
+inline std::vector<uint8_t> header(uint32_t tag, uint16_t word, std::vector<uint8_t> rest = {}) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(tag),       static_cast<uint8_t>(tag >> 8),
+                                  static_cast<uint8_t>(tag >> 16), static_cast<uint8_t>(tag >> 24),
+                                  static_cast<uint8_t>(word),      static_cast<uint8_t>(word >> 8)};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+struct ResponseRead {
+    uint16_t status = 0;
+    uint16_t length = 0;          // the length word; the error word when the read was refused
+    std::vector<uint16_t> words;  // the (length + 1) / 2 words that follow the length word
+};
+
+inline ResponseRead readResponse(Card& card, ResponseKind kind) {
+    const Answer answer = command(card, kCmdReadResponse + (static_cast<uint16_t>(kind) << 8));
+    ResponseRead read{answer.status, answer.words.front(), {}};
+    if (!(answer.status & kEvError)) {
+        read.words.resize((read.length + 1u) / 2);
+        card.readPortBuffer(kRegData, read.words.data(), read.words.size());
+    }
+    return read;
+}
+
+// A card whose ROM firmware runs and is awake; counts the interrupt notifications it gives.
+class RunningCardTest : public ::testing::Test {
+  protected:
+    RunningCardTest() {
+        release(card);
+        card.setInterruptListener([this] { ++notifications; });
+    }
+
+    Card card;
+    int notifications = 0;
+};
 
 }  // namespace emulator::test

@@ -1,0 +1,160 @@
+// Commands with a data phase: acceptance or refusal, the busy spell and its retry, the data words,
+// and the answer the firmware gives once they are in.
+#include <algorithm>
+#include <iterator>
+
+#include "emulator/card/byte_words.h"
+#include "emulator/card/card.h"
+
+namespace emulator {
+namespace {
+
+struct TransferClass {
+    uint16_t commandBits;  // the command word's top four bits
+    CommandClass kind;
+    std::optional<ResponseKind> answer;
+    size_t headerBytes;  // the least a command of the class carries
+};
+
+constexpr TransferClass kTransferClasses[] = {
+    {kCmdGetLong & 0xF000, CommandClass::GetLong, ResponseKind::LongGet, 6},
+    {kCmdSetLong, CommandClass::SetLong, ResponseKind::LongSet, 6},
+    {kCmdRaw, CommandClass::Raw, std::nullopt, 0},
+    {kCmdManagement, CommandClass::Management, ResponseKind::Management, 6},
+};
+
+const TransferClass& classOf(uint16_t word) {
+    return *std::find_if(
+        std::begin(kTransferClasses), std::end(kTransferClasses),
+        [word](const TransferClass& c) { return (word & 0xF000) == c.commandBits; });
+}
+
+size_t dataBytes(uint16_t word) {
+    return word & kCmdIdMask;
+}
+
+uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t readU32(std::span<const uint8_t> bytes, size_t at) {
+    return readU16(bytes, at) | static_cast<uint32_t>(readU16(bytes, at + 2)) << 16;
+}
+
+}  // namespace
+
+void Card::freeBuffers() {
+    status_ |= kEvBufferFree;
+    bufferCountdown_.cancel();
+    notifyInterrupt();
+}
+
+void Card::releaseHeld(size_t index) {
+    std::vector<Response> answer = std::move(held_.at(index));
+    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (Response& response : answer)
+        responses_.push(std::move(response));
+    notifyInterrupt();
+}
+
+CardError Card::acceptTransfer(uint16_t word) {
+    const TransferClass& transferClass = classOf(word);
+    if (dataBytes(word) < transferClass.headerBytes)
+        return CardError::ShortHeader;
+    CommandPlan plan = takePlan(transferClass.kind);
+    const CardError refusal = plan.refusal;
+    const bool busy = refusal == CardError::BuffersBusy;
+    if (refusal != CardError::None && !busy)
+        return refusal;
+    const uint32_t freeAfterReads = plan.freeAfterReads;
+    transfer_ = Transfer{word, std::move(plan), busy, commands_.size(), {}};
+    if (!busy) {
+        openDataPhase();
+        return CardError::None;
+    }
+    if (freeAfterReads != 0 && bufferCountdown_.start(freeAfterReads))
+        status_ |= kEvBufferFree;
+    return CardError::BuffersBusy;
+}
+
+CardError Card::retry(uint16_t) {
+    status_ &= static_cast<uint16_t>(~kEvBufferFree);
+    bufferCountdown_.cancel();
+    if (!transfer_ || !transfer_->waitsForRetry)
+        return CardError::NothingWaiting;
+    const CardError refusal = transfer_->plan.retryRefusal;
+    if (refusal != CardError::None) {
+        transfer_.reset();
+        return refusal;
+    }
+    transfer_->waitsForRetry = false;
+    transfer_->command = commands_.size();
+    openDataPhase();
+    return CardError::None;
+}
+
+CommandPlan Card::takePlan(CommandClass kind) {
+    const auto it = std::find_if(plans_.begin(), plans_.end(), [kind](const CommandPlan& plan) {
+        return !plan.only || *plan.only == kind;
+    });
+    if (it == plans_.end())
+        return {};
+    CommandPlan plan = std::move(*it);
+    plans_.erase(it);
+    return plan;
+}
+
+// A command without data bytes is carried out as soon as it is accepted.
+void Card::openDataPhase() {
+    if (dataBytes(transfer_->word) == 0)
+        finishTransfer();
+}
+
+void Card::takeDataWord(uint16_t word) {
+    transfer_->words.push_back(word);
+    if (transfer_->words.size() == (dataBytes(transfer_->word) + 1) / 2)
+        finishTransfer();
+}
+
+void Card::finishTransfer() {
+    const Transfer transfer = std::move(*transfer_);
+    transfer_.reset();
+    const std::vector<uint8_t> bytes = wordsToBytes(transfer.words, dataBytes(transfer.word));
+    received_.push_back({transfer.word, bytes});
+
+    const TransferClass& transferClass = classOf(transfer.word);
+    const CommandPlan& plan = transfer.plan;
+    const std::vector<Reply> replies =
+        plan.reply ? std::vector<Reply>{*plan.reply} : repliesTo(transferClass.kind, bytes);
+    const auto kind = transferClass.answer;
+    if (!kind || plan.delivery == Delivery::Never)
+        return;
+    std::vector<Response> answer;
+    for (const Reply& reply : replies) {
+        answer.push_back(
+            Response::of(*kind, plan.tag.value_or(readU32(bytes, 0)), reply.result, reply.bytes));
+    }
+    if (plan.delivery == Delivery::Held) {
+        held_.push_back(std::move(answer));
+        return;
+    }
+    for (Response& response : answer)
+        responses_.push(std::move(response));
+}
+
+std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {
+    switch (kind) {
+        case CommandClass::Management:
+            return model_->management(readU32(bytes, 0), readU16(bytes, 4), bytes.subspan(6));
+        case CommandClass::GetLong:
+            return {model_->getLong(readU16(bytes, 4))};
+        case CommandClass::SetLong:
+            return {model_->setLong(readU16(bytes, 4), bytes.subspan(6))};
+        case CommandClass::Raw:
+            model_->raw(bytes);
+            return {};
+    }
+    return {};
+}
+
+}  // namespace emulator
