@@ -40,6 +40,7 @@ struct HostFaults {
     bool portRangeFails = false;     // ... answers FAILURE
     bool interruptFails = false;
     bool mapFileFails = false;
+    bool buildRequestFails = false;    // IoBuildDeviceIoControlRequest answers null
     int64_t failAllocationAfter = -1;  // this many more allocations succeed, then one fails
 };
 
