@@ -112,6 +112,10 @@ void Host::pumpInterrupts() {
     dispatch([] {});
 }
 
+void Host::runSerialised(const std::function<void()>& code) {
+    dispatch(code);
+}
+
 // With the interrupt registered without an ISR of the miniport's own, the host masks
 // the adapter's interrupt itself and brackets the deferred handler with the
 // miniport's disable and enable handlers.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -132,6 +133,11 @@ class NDISAPI Host {
 
     // Delivers the interrupts of devices whose line is high.
     void pumpInterrupts();
+
+    // Runs code of a kernel component outside the miniport (a call into one of the
+    // miniport's entry points) serialised with the miniport's handlers, as at dispatch
+    // level; interrupts raised meanwhile are delivered when the outermost call returns.
+    void runSerialised(const std::function<void()>& code);
 
     PortBus& bus() { return bus_; }
     HostFaults& faults() { return faults_; }
