@@ -94,7 +94,8 @@ MiniportAdapter& Host::initialize(const AdapterSetup& setup) {
     NDIS_STATUS openError = NDIS_STATUS_SUCCESS;
     a.initializeStatus_ = dispatch([&] {
         return characteristics_.InitializeHandler(&openError, &a.selectedMedium_, media.data(),
-                                                  static_cast<UINT>(media.size()), &a, &a);
+                                                  static_cast<UINT>(media.size()), a.handle(),
+                                                  a.handle());
     });
     a.running_ = a.initializeStatus_ == NDIS_STATUS_SUCCESS;
     return a;
@@ -114,6 +115,10 @@ void Host::pumpInterrupts() {
 
 void Host::runSerialised(const std::function<void()>& code) {
     dispatch(code);
+}
+
+NDIS_STATUS HostAccess::serialised(NDIS_STATUS (*call)(void*), void* context) {
+    return host().dispatch([&] { return call(context); });
 }
 
 // With the interrupt registered without an ISR of the miniport's own, the host masks

@@ -18,6 +18,7 @@
 
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/port_bus.h"
+#include "platform/ndis/protocol.h"
 
 namespace ndis {
 
@@ -31,6 +32,7 @@ struct ErrorLogEntry {
 struct StatusEvent {
     enum Kind { Indicate, Complete, QueryComplete, SetComplete } kind;
     NDIS_STATUS status;  // 0 for Complete
+    bool operator==(const StatusEvent&) const = default;
 };
 
 // Failures the host can be told to produce.
@@ -72,9 +74,11 @@ struct AdapterSetup {
 class Host;
 struct InterruptRegistration;
 
-// One adapter as the host sees it; its address is the MiniportAdapterHandle.
-class MiniportAdapter {
+// One adapter as the host sees it. The MiniportAdapterHandle is its miniport block,
+// whose filter database leads back to it.
+class MiniportAdapter : private NDIS_MINIPORT_BLOCK {
   public:
+    NDIS_HANDLE handle() { return static_cast<NDIS_MINIPORT_BLOCK*>(this); }
     NDIS_HANDLE context() const { return context_; }
     bool running() const { return running_; }
     NDIS_STATUS initializeStatus() const { return initializeStatus_; }
@@ -85,12 +89,14 @@ class MiniportAdapter {
     uint32_t portBase() const { return portBase_; }
     bool interruptRegistered() const { return interrupt_ != nullptr; }
     uint32_t interruptVector() const { return interruptVector_; }
+    Protocol* protocol() const { return filter_.protocol; }
+    const std::vector<SendViolation>& sendViolations() const { return sendViolations_; }
 
   private:
     friend struct HostAccess;
     friend class Host;
     explicit MiniportAdapter(Host& host, AdapterSetup setup)
-        : host_(host), setup_(std::move(setup)) {}
+        : NDIS_MINIPORT_BLOCK{&filter_}, host_(host), setup_(std::move(setup)) {}
 
     Host& host_;
     AdapterSetup setup_;
@@ -104,6 +110,8 @@ class MiniportAdapter {
     uint32_t portCount_ = 0;
     InterruptRegistration* interrupt_ = nullptr;
     uint32_t interruptVector_ = 0;
+    ETH_FILTER filter_{*this};
+    std::vector<SendViolation> sendViolations_;
 };
 
 struct HostOptions {
@@ -130,6 +138,15 @@ class NDISAPI Host {
     // also when initialisation failed.
     MiniportAdapter& initialize(const AdapterSetup& setup);
     void halt(MiniportAdapter& adapter);
+
+    // Binds the protocol to the adapter in place of any bound before; it receives the
+    // adapter's indications and send completions.
+    void bind(MiniportAdapter& adapter, Protocol& protocol);
+    // Hands a packet of the bound protocol to the miniport's send handler and answers
+    // its status. A pending packet stays the miniport's until NdisMSendComplete; with
+    // any other answer it is back at once. Fails without a running adapter, a send
+    // handler or a bound protocol.
+    NDIS_STATUS send(MiniportAdapter& adapter, PNDIS_PACKET packet);
 
     // Delivers the interrupts of devices whose line is high.
     void pumpInterrupts();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <type_traits>
 
 #include "platform/ndis/host.h"
 
@@ -17,7 +18,8 @@ struct InterruptRegistration {
 struct HostAccess {
     static Host& host() { return Host::current(); }
     static MiniportAdapter& adapter(NDIS_HANDLE miniportAdapterHandle) {
-        return *static_cast<MiniportAdapter*>(miniportAdapterHandle);
+        return *static_cast<MiniportAdapter*>(
+            static_cast<NDIS_MINIPORT_BLOCK*>(miniportAdapterHandle));
     }
     static HostFaults& faults() { return host().faults_; }
     static bool ansiStrings() { return host().options_.ansiConfigurationStrings; }
@@ -30,6 +32,15 @@ struct HostAccess {
     }
     static void recordStatus(MiniportAdapter& a, StatusEvent e) { a.statusEvents_.push_back(e); }
     static void recordError(ErrorLogEntry e) { host().errorLog_.push_back(std::move(e)); }
+    static void completeSend(MiniportAdapter& a, PNDIS_PACKET packet, NDIS_STATUS status);
+
+    // Runs a call into the miniport serialised with its handlers, without allocating.
+    static NDIS_STATUS serialised(NDIS_STATUS (*call)(void*), void* context);
+    template <typename F>
+    static NDIS_STATUS serialised(F&& call) {
+        return serialised([](void* c) { return (*static_cast<std::remove_reference_t<F>*>(c))(); },
+                          &call);
+    }
 
     static NDIS_STATUS claimPorts(MiniportAdapter& a, uint32_t base, uint32_t count);
     static void releasePorts(MiniportAdapter& a, uint32_t base, uint32_t count);

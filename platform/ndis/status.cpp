@@ -1,5 +1,5 @@
 // Error-log entries, status indications and request completions, recorded for the
-// host's users.
+// host's users; status indications also reach the bound protocol.
 #include <cstdarg>
 
 #include "platform/ndis/host_access.h"
@@ -21,13 +21,17 @@ void NdisWriteErrorLogEntry(NDIS_HANDLE NdisAdapterHandle, NDIS_ERROR_CODE Error
 
 void NdisMIndicateStatus(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS GeneralStatus, PVOID,
                          UINT) {
-    HostAccess::recordStatus(HostAccess::adapter(MiniportAdapterHandle),
-                             {ndis::StatusEvent::Indicate, GeneralStatus});
+    auto& adapter = HostAccess::adapter(MiniportAdapterHandle);
+    HostAccess::recordStatus(adapter, {ndis::StatusEvent::Indicate, GeneralStatus});
+    if (ndis::Protocol* protocol = adapter.protocol())
+        protocol->onStatus(adapter, GeneralStatus);
 }
 
 void NdisMIndicateStatusComplete(NDIS_HANDLE MiniportAdapterHandle) {
-    HostAccess::recordStatus(HostAccess::adapter(MiniportAdapterHandle),
-                             {ndis::StatusEvent::Complete, 0});
+    auto& adapter = HostAccess::adapter(MiniportAdapterHandle);
+    HostAccess::recordStatus(adapter, {ndis::StatusEvent::Complete, 0});
+    if (ndis::Protocol* protocol = adapter.protocol())
+        protocol->onStatusComplete(adapter);
 }
 
 void NdisMQueryInformationComplete(NDIS_HANDLE MiniportAdapterHandle, NDIS_STATUS Status) {

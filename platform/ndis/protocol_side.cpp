@@ -1,0 +1,48 @@
+// The protocol side: the binding of a protocol to an adapter, its sends and their
+// completions.
+#include "platform/ndis/host_access.h"
+
+namespace ndis {
+
+void Host::bind(MiniportAdapter& adapter, Protocol& protocol) {
+    adapter.filter_.protocol = &protocol;
+}
+
+// The packet is the miniport's from the call on, until the miniport completes it (which
+// may happen before the handler has answered pending) or answers anything but pending.
+NDIS_STATUS Host::send(MiniportAdapter& adapter, PNDIS_PACKET packet) {
+    W_SEND_HANDLER handler = characteristics_.SendHandler;
+    if (!adapter.running_ || !handler || !adapter.filter_.protocol)
+        return NDIS_STATUS_FAILURE;
+    NDIS_HANDLE holder = adapter.handle();
+    NDIS_HANDLE context = adapter.context_;
+    packet->Private.Holder = holder;
+    NDIS_STATUS status = HostAccess::serialised([&] { return handler(context, packet, 0); });
+    if (status == NDIS_STATUS_PENDING)
+        return status;
+    if (packet->Private.Holder == holder)
+        packet->Private.Holder = nullptr;
+    else
+        adapter.sendViolations_.push_back({SendViolation::AnsweredAfterCompleting, packet, status});
+    return status;
+}
+
+void HostAccess::completeSend(MiniportAdapter& a, PNDIS_PACKET packet, NDIS_STATUS status) {
+    if (!packet || packet->Private.Holder != a.handle()) {
+        a.sendViolations_.push_back({SendViolation::CompletedUnheld, packet, status});
+        return;
+    }
+    packet->Private.Holder = nullptr;
+    a.filter_.protocol->onSendComplete(a, packet, status);
+}
+
+}  // namespace ndis
+
+extern "C" {
+
+void NdisMSendComplete(NDIS_HANDLE MiniportAdapterHandle, PNDIS_PACKET Packet, NDIS_STATUS Status) {
+    ndis::HostAccess::completeSend(ndis::HostAccess::adapter(MiniportAdapterHandle), Packet,
+                                   Status);
+}
+
+}  // extern "C"
