@@ -132,6 +132,8 @@ class Card final : public ndis::PortDevice {
     // Status bits that are levels of the card's state, not latched events.
     uint16_t levels() const;
     bool serving() const { return state_ == CardState::Running && ready_; }
+    // A dozing card still hands over a response it holds for the host (one that came late).
+    bool serves(uint16_t word) const;
 
     void writeControl(uint16_t value);
     void writeData(uint16_t word);

@@ -20,9 +20,19 @@ const Card::CommandEntry Card::kCommandTable[] = {
     {0xFFFF, kCmdReadResponse + 0x400, &Card::readResponse},
 };
 
+bool Card::serves(uint16_t word) const {
+    if (serving())
+        return true;
+    const uint16_t kind = word >> 8 & 0xF;
+    const bool readsResponse =
+        (word & 0xF0FF) == kCmdReadResponse && (kind == 0 || (kind >= 2 && kind <= 4));
+    return state_ == CardState::Running && readsResponse &&
+           responses_.waiting(static_cast<ResponseKind>(kind)) != 0;
+}
+
 void Card::issueCommand(uint16_t word) {
     commands_.push_back(word);
-    if (!serving())
+    if (!serves(word))
         return;
     output_.clear();
     // A data phase the host left unfinished ends with its next command.

@@ -50,23 +50,23 @@ TEST(ScanEntryTest, ParsesEveryField) {
     const Bytes b = entry(labNet(true, true, extra));
     BssDescription d;
     ParseScanEntry(b.data(), uint32_t(b.size()), &d);
-    EXPECT_EQ(d.Bssid[1], 0x36);
-    EXPECT_EQ(d.SignalWord, 0x42);
-    EXPECT_EQ(d.BeaconInterval, 100);
-    EXPECT_EQ(d.Capability, 1);
+    EXPECT_EQ(+d.Bssid[1], 0x36);
+    EXPECT_EQ(+d.SignalWord, 0x42);
+    EXPECT_EQ(+d.BeaconInterval, 100);
+    EXPECT_EQ(+d.Capability, 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(d.Ssid)), "LabNet");
-    EXPECT_EQ(d.SsidLength, 6u);
-    EXPECT_EQ(d.RateCount, 4u);
-    EXPECT_EQ(d.Rates[3], 0x16);
-    EXPECT_EQ(d.Channel, 6);
-    EXPECT_EQ(d.PresentFlags, BSS_PRESENT_ALWAYS | BSS_PRESENT_CF | BSS_PRESENT_IBSS);
-    EXPECT_EQ(d.CfpCount, 1);
-    EXPECT_EQ(d.CfpPeriod, 2);
-    EXPECT_EQ(d.CfpMaxDuration, 0x1234);
-    EXPECT_EQ(d.CfpDurationRemaining, 0x5678);
-    EXPECT_EQ(d.AtimWindow, 10);
-    EXPECT_EQ(d.ExtraLength, 7u);
-    EXPECT_EQ(d.Extra[0], 0xDD);
+    EXPECT_EQ(+d.SsidLength, 6u);
+    EXPECT_EQ(+d.RateCount, 4u);
+    EXPECT_EQ(+d.Rates[3], 0x16);
+    EXPECT_EQ(+d.Channel, 6);
+    EXPECT_EQ(+d.PresentFlags, BSS_PRESENT_ALWAYS | BSS_PRESENT_CF | BSS_PRESENT_IBSS);
+    EXPECT_EQ(+d.CfpCount, 1);
+    EXPECT_EQ(+d.CfpPeriod, 2);
+    EXPECT_EQ(+d.CfpMaxDuration, 0x1234);
+    EXPECT_EQ(+d.CfpDurationRemaining, 0x5678);
+    EXPECT_EQ(+d.AtimWindow, 10);
+    EXPECT_EQ(+d.ExtraLength, 7u);
+    EXPECT_EQ(+d.Extra[0], 0xDD);
     EXPECT_EQ(ScanEntrySize(b.data()), (b.size() + 1) & ~size_t{1});
 }
 
@@ -74,8 +74,8 @@ TEST(ScanEntryTest, OptionalSetsAreTakenOnlyWhenPresent) {
     const Bytes b = entry(labNet(false, true));
     BssDescription d;
     ParseScanEntry(b.data(), uint32_t(b.size()), &d);
-    EXPECT_EQ(d.PresentFlags, BSS_PRESENT_ALWAYS | BSS_PRESENT_IBSS);
-    EXPECT_EQ(d.ExtraLength, 0u);
+    EXPECT_EQ(+d.PresentFlags, BSS_PRESENT_ALWAYS | BSS_PRESENT_IBSS);
+    EXPECT_EQ(+d.ExtraLength, 0u);
 }
 
 TEST(ScanEntryTest, MalformedEntriesStayInsideTheirBytes) {
@@ -110,10 +110,10 @@ TEST(ScanEntryTest, MalformedEntriesStayInsideTheirBytes) {
         const Bytes readable(c.bytes.begin(), c.bytes.begin() + available);
         BssDescription d;
         ParseScanEntry(readable.data(), available, &d);
-        EXPECT_EQ(d.SsidLength, c.ssidLength);
-        EXPECT_EQ(d.RateCount, c.rateCount);
-        EXPECT_EQ(d.Channel, c.channel);
-        EXPECT_LE(d.ExtraLength, 64u);
+        EXPECT_EQ(+d.SsidLength, c.ssidLength);
+        EXPECT_EQ(+d.RateCount, c.rateCount);
+        EXPECT_EQ(+d.Channel, c.channel);
+        EXPECT_LE(+d.ExtraLength, 64u);
     }
 }
 
