@@ -6,7 +6,10 @@
 #include "driver/engine/card_request.h"
 #include "driver/management/bss_description.h"
 #include "driver/stations/station_entry.h"
+#include "outside/kranman/kranman_interface.h"
+#include "platform/ndis/eth_filter.h"
 #include "platform/ndis/ndis.h"
+#include "platform/ndis/packet.h"
 
 // AdapterState values.
 constexpr uint32_t STATE_IDLE = 0;
@@ -47,13 +50,6 @@ constexpr uint32_t kReceiveBufferBytes = 2340;
 constexpr uint32_t kScanBufferBytes = 2048;
 constexpr uint32_t kScanSeenMax = 32;
 constexpr uint32_t kIdentityWords = 4;
-
-// Call-backs received from the management driver.
-struct KranmanEventRecord;
-using KranmanCompleteRoutine = void (*)(void* context, CardRequest* request);
-using KranmanGoneRoutine = void (*)(void* context);
-using KranmanEventRoutine = void (*)(void* context, const KranmanEventRecord* event);
-using KranmanResetRoutine = void (*)(void* context);
 
 struct Adapter {
     Adapter* Next;
@@ -104,10 +100,10 @@ struct Adapter {
     uint8_t* FirmwareImage;
     uint32_t FirmwareLength;
     void* KranmanContext;
-    KranmanCompleteRoutine KranmanComplete;
-    KranmanGoneRoutine KranmanGone;
-    KranmanEventRoutine KranmanEvent;
-    KranmanResetRoutine KranmanReset;
+    KranmanCompleteCallback KranmanComplete;
+    KranmanGoneCallback KranmanGone;
+    KranmanEventCallback KranmanEvent;
+    KranmanResetCallback KranmanReset;
     uint8_t ReceiveBuffer[kReceiveBufferBytes];
     NDIS_SPIN_LOCK Lock;
     StationEntry StationPool[kStationPoolSize];

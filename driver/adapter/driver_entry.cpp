@@ -1,6 +1,8 @@
 #include "driver/adapter/miniport.h"
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
+#include "driver/receive/receive.h"
+#include "driver/transmit/transmit.h"
 
 NDIS_HANDLE WrapperHandle;
 Adapter* AdapterList;
@@ -9,8 +11,7 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     NdisInitializeWrapper(&WrapperHandle, DriverObject, RegistryPath, nullptr);
     AdapterList = nullptr;
 
-    // Handlers of later steps of the driver (hang check, query and set, reset, send,
-    // transfer) join this record with them.
+    // The hang check, the information handlers and the reset join this record with them.
     NDIS_MINIPORT_CHARACTERISTICS c{};
     c.MajorNdisVersion = 3;
     c.MinorNdisVersion = 0;
@@ -21,6 +22,8 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     c.InitializeHandler = MiniportInitialize;
     c.ISRHandler = MiniportISR;
     c.ReconfigureHandler = nullptr;
+    c.SendHandler = MiniportSend;
+    c.TransferDataHandler = MiniportTransferData;
     if (NdisMRegisterMiniport(WrapperHandle, &c, sizeof(c)) != NDIS_STATUS_SUCCESS) {
         NdisTerminateWrapper(WrapperHandle, nullptr);
         return NDIS_STATUS_FAILURE;

@@ -2,6 +2,7 @@
 #include "driver/engine/engine.h"
 #include "driver/firmware/firmware.h"
 #include "driver/hostif/hostif.h"
+#include "driver/management/kranman_channel.h"
 
 void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     auto* a = static_cast<Adapter*>(MiniportAdapterContext);
@@ -14,7 +15,8 @@ void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     // 3. Every outstanding operation fails.
     AbortAllRequests(a);
 
-    // 4. Unbinding from the management driver joins here with the management channel.
+    // 4. The management driver hears that the adapter is gone.
+    UnbindKranman(a);
 
     // 5. Resources.
     NdisMDeregisterInterrupt(&a->Interrupt);

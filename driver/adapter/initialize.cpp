@@ -5,6 +5,7 @@
 #include "driver/engine/queues.h"
 #include "driver/firmware/firmware.h"
 #include "driver/hostif/hostif.h"
+#include "driver/management/kranman_channel.h"
 #include "driver/oids/media_state.h"
 #include "driver/stations/station_table.h"
 
@@ -152,7 +153,9 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
                           ? maxMulticast
                           : kDefaultMaxMulticast;
 
-    // 16. Binding to the management driver joins here with the management channel.
+    // 16. The management driver.
+    if (BindKranman(a) != 0)
+        return Fail(a, claims, NDIS_ERROR_CODE_DRIVER_FAILURE);
 
     // 17.
     a->Next = AdapterList;

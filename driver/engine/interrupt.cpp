@@ -1,6 +1,8 @@
 // MiniportHandleInterrupt: dispatches every pending card event.
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
+#include "driver/receive/receive.h"
+#include "driver/stations/info_events.h"
 
 namespace {
 
@@ -30,6 +32,21 @@ void AcknowledgeBufferFree(Adapter* a) {
     }
 }
 
+// A frame or an event reaching a dozing card wakes it; answers false when the card is
+// not ready yet and the handler must wait for EV_READY.
+bool WakeForData(Adapter* a) {
+    if (a->State != STATE_DOZE)
+        return true;
+    UpdateControl(a, WakeRequest);
+    if (!(ReadRegister(a, REG_STATUS) & EV_READY)) {
+        a->State = STATE_WAKING;
+        SetInterruptMask(a, MASK_WAKING);
+        return false;
+    }
+    SetNormalMask(a);
+    return true;
+}
+
 }  // namespace
 
 void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
@@ -38,6 +55,8 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
     if (a->State == STATE_DEAD)
         return;
     uint16_t extra = EV_READY;
+    bool receiveCompletePending = false;
+    uint32_t budget = kReceiveBudget;
 
     for (;;) {
         const uint16_t pending = ReadRegister(a, REG_STATUS) & (a->InterruptMask | extra);
@@ -71,8 +90,27 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
         }
         if ((pending & EV_RESPONSE0) && StartResponseRead(a, 0))
             continue;
-        // Received frames and information events join here with the receive path and
-        // the station table.
+        if (pending & EV_RECEIVE) {
+            if (!WakeForData(a))
+                return;
+            uint32_t indicated = 0;
+            if (!ReceiveBatch(a, &budget, &indicated)) {
+                IndicateReceiveComplete(a);
+                budget = kReceiveBudget;
+                receiveCompletePending = false;
+            } else if (indicated) {
+                receiveCompletePending = true;
+            }
+        }
+        if (pending & EV_INFO) {
+            if (!WakeForData(a))
+                return;
+            a->State = STATE_BUSY;
+            SetInterruptMask(a, MASK_BUSY);
+            a->CurrentRequest = &a->EventRecord;
+            if (ReadInfoEvent(a) == STEP_WAIT)
+                continue;
+        }
         if ((pending & EV_RESPONSE2) && StartResponseRead(a, 0x200))
             continue;
         if ((pending & EV_RESPONSE3) && StartResponseRead(a, 0x300))
@@ -92,6 +130,8 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
         }
     }
 
+    if (receiveCompletePending)
+        IndicateReceiveComplete(a);
     if (a->State == STATE_WAIT_DONE)
         return;
     LockAdapter(a);

@@ -14,6 +14,7 @@
 
 #include "driver/adapter/adapter.h"
 #include "emulator/card/card.h"
+#include "outside/kranman/kranman.h"
 #include "platform/ndis/host.h"
 #include "platform/win32/registry.h"
 
@@ -143,6 +144,8 @@ class CardFixture : public ::testing::Test {
     }
 
     static inline int counter = 0;
+    // The management driver outlives the host, whose halts unbind from it.
+    kranman::Kranman kranman;
     emulator::Card card;
     std::unique_ptr<RecordingPort> port;
     std::unique_ptr<ndis::Host> host;

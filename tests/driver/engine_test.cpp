@@ -20,9 +20,11 @@ using ::testing::ElementsAre;
 constexpr uint32_t kCode = 0x9500263C;  // a management code without a preparation of its own
 
 // Records owned as the management driver owns them, and the completions it is told of.
+// It takes the completion call-back of the bound stand-in, whose context stays in place.
 struct Owner {
-    static void complete(void* context, CardRequest* r) {
-        auto* owner = static_cast<Owner*>(context);
+    static inline Owner* current = nullptr;
+    static void complete(void*, CardRequest* r) {
+        Owner* owner = current;
         owner->completions.push_back({r, r->Status});
         owner->counts[r] += 1;
     }
@@ -47,7 +49,7 @@ class EngineTest : public CardFixture {
         ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
         a = context(*miniport);
         a->KranmanComplete = Owner::complete;
-        a->KranmanContext = &owner;
+        Owner::current = &owner;
     }
 
     // Submits a record of its own, as the management driver does, and lets the card answer
