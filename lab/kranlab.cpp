@@ -8,6 +8,7 @@
 #include "driver/adapter/adapter.h"
 #include "emulator/card/card.h"
 #include "lab/lab_registry.h"
+#include "outside/kranman/kranman.h"
 #include "platform/ndis/host.h"
 #include "platform/win32/registry.h"
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     std::printf("registry  %s, adapter values in HKLM\\%s\n", RegistryDatabasePath().c_str(),
                 kLabParametersKey);
 
+    // The management driver outlives the host, whose halt unbinds from it.
+    kranman::Kranman kranman;
     ndis::Host host({.fileDirectory = o.files});
     emulator::Card card;
     host.bus().attach(kPortBase, 16, kIrq, card);
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("identity  %04X %04X %04X %04X (model W%X, firmware %u.%u)\n", a->CardIdentity[0],
                 a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3], a->CardIdentity[1],
                 a->CardIdentity[2], a->CardIdentity[3]);
+    std::printf("kranman   bound, interface version 0x%08X\n", a->InterfaceVersion);
     std::printf(
         "adapter   state %s, media %s, interrupt mask 0x%04X, link speed %u kbit/s, "
         "multicast list up to %u\n",
