@@ -18,6 +18,12 @@ uint16_t ReadErrorWord(Adapter* a) {
     return ReadRegister(a, REG_DATA);
 }
 
+void ReleaseCard(Adapter* a) {
+    a->CurrentRequest = nullptr;
+    a->State = STATE_IDLE;
+    SetNormalMask(a);
+}
+
 uint32_t IssueCommand(Adapter* a, CardRequest* r) {
     a->BufferWaitRequest = r;
     if (r->StepFlags & STEP_PARAM_FIRST)
@@ -36,9 +42,7 @@ uint32_t AfterAllocate(Adapter* a, CardRequest* r) {
     if (ReadErrorWord(a) == kErrorBuffersBusy) {
         r->Step = RetryAllocate;
         a->BufferWaitRequest = r;
-        a->CurrentRequest = nullptr;
-        a->State = STATE_IDLE;
-        SetNormalMask(a);
+        ReleaseCard(a);
         return STEP_DONE;
     }
     r->Status = REQ_STATUS_FAILED;
@@ -80,9 +84,7 @@ uint32_t WriteCommandData(Adapter* a, CardRequest* r) {
     LockAdapter(a);
     InsertQueueHead(&a->ResponseQueues[r->ResponseKind / 0x100], r);
     UnlockAdapter(a);
-    a->CurrentRequest = nullptr;
-    a->State = STATE_IDLE;
-    SetNormalMask(a);
+    ReleaseCard(a);
     r->Step = r->ResponseHandler;
     return STEP_DONE;
 }

@@ -76,5 +76,8 @@ void AbortAllRequests(Adapter* a);
 
 void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext);
 
+// The operation gives up the card: no current request, idle, the normal mask.
+void ReleaseCard(Adapter* a);
+
 // The error word that follows an EV_ERROR completion.
 uint16_t ReadErrorWord(Adapter* a);

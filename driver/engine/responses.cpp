@@ -18,9 +18,7 @@ uint32_t DropResponse(Adapter* a, uint32_t bytes) {
     if (a->ModeFlags & FLAG_HINT_ON_BAD_REF)
         UpdateControl(a, Hint);
     DrainData(a, (bytes + 1) / 2);
-    a->State = STATE_IDLE;
-    a->CurrentRequest = nullptr;
-    SetNormalMask(a);
+    ReleaseCard(a);
     return STEP_DONE;
 }
 
@@ -51,9 +49,7 @@ uint32_t ReadResponse(Adapter* a, uint32_t kind) {
 uint32_t AfterReadResponse(Adapter* a, CardRequest* e) {
     if (ReadRegister(a, REG_STATUS) & EV_ERROR) {
         ReadErrorWord(a);
-        a->CurrentRequest = nullptr;
-        a->State = STATE_IDLE;
-        SetNormalMask(a);
+        ReleaseCard(a);
         return STEP_FAILED;
     }
     return MatchResponse(a, e);

@@ -130,9 +130,7 @@ void DrainInPieces(Adapter* a, uint32_t words) {
 uint32_t TakeInfoEvent(Adapter* a, CardRequest*) {
     if (ReadRegister(a, REG_STATUS) & EV_ERROR) {
         ReadErrorWord(a);
-        a->CurrentRequest = nullptr;
-        a->State = STATE_IDLE;
-        SetNormalMask(a);
+        ReleaseCard(a);
         return STEP_FAILED;
     }
     uint8_t* e = a->EventBuffer;
@@ -172,9 +170,7 @@ uint32_t TakeInfoEvent(Adapter* a, CardRequest*) {
             UpdateStation(a, e + 8, keep | STA_OWN_WORD, set);
         }
     }
-    a->CurrentRequest = nullptr;
-    a->State = STATE_IDLE;
-    SetNormalMask(a);
+    ReleaseCard(a);
     if (rule && stored)
         NotifyKranman(a, record);
     return STEP_DONE;

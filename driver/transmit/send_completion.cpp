@@ -65,9 +65,7 @@ void CompleteSend(Adapter* a, CardRequest* r) {
     if (a->State != STATE_DEAD && current) {
         if (a->State == STATE_WAIT_DONE)
             IssueCardCommand(a, CMD_ABORT);
-        a->CurrentRequest = nullptr;
-        a->State = STATE_IDLE;
-        SetNormalMask(a);
+        ReleaseCard(a);
     }
     if (now)
         NdisMSendComplete(a->MiniportHandle, packet, NDIS_STATUS_SUCCESS);

@@ -192,9 +192,7 @@ uint32_t WriteFrame(Adapter* a, CardRequest* r) {
     InsertQueueHead(&a->ResponseQueues[0], r);
     UnlockAdapter(a);
     a->BufferWaitRequest = nullptr;
-    a->CurrentRequest = nullptr;
-    a->State = STATE_IDLE;
-    SetNormalMask(a);
+    ReleaseCard(a);
     r->Step = TransmitStatus;
     return STEP_DONE;
 }
