@@ -3,25 +3,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
 namespace emulator {
 
-// An odd last byte takes a word of its own with a zero high half.
-inline std::vector<uint16_t> bytesToWords(std::span<const uint8_t> bytes) {
-    std::vector<uint16_t> words((bytes.size() + 1) / 2);
+// The head words, then the bytes as words, into words (its storage is reused). An odd last byte
+// takes a word of its own with a zero high half.
+inline void headAndBytesToWords(std::initializer_list<uint16_t> head,
+                                std::span<const uint8_t> bytes, std::vector<uint16_t>& words) {
+    words.assign(head);
+    words.resize(head.size() + (bytes.size() + 1) / 2, 0);
     for (size_t i = 0; i < bytes.size(); ++i)
-        words[i / 2] |= static_cast<uint16_t>(bytes[i] << (i % 2 * 8));
+        words[head.size() + i / 2] |= static_cast<uint16_t>(bytes[i] << (i % 2 * 8));
+}
+
+inline std::vector<uint16_t> bytesToWords(std::span<const uint8_t> bytes) {
+    std::vector<uint16_t> words;
+    headAndBytesToWords({}, bytes, words);
     return words;
 }
 
-// The first count bytes the words carry.
-inline std::vector<uint8_t> wordsToBytes(std::span<const uint16_t> words, size_t count) {
-    std::vector<uint8_t> bytes(count);
+// The first count bytes the words carry, into bytes (its storage is reused).
+inline void wordsToBytes(std::span<const uint16_t> words, size_t count,
+                         std::vector<uint8_t>& bytes) {
+    bytes.resize(count);
     for (size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(words[i / 2] >> (i % 2 * 8));
-    return bytes;
 }
 
 }  // namespace emulator

@@ -9,7 +9,14 @@ constexpr FirmwareInfo kRomFirmware{0x0362, 1, 0};
 
 }  // namespace
 
-Card::Card() : model_(std::make_unique<BasicFirmware>()) {}
+Card::Card() : model_(std::make_unique<BasicFirmware>()) {
+    learnStationAddress();
+}
+
+void Card::setFirmwareModel(std::unique_ptr<FirmwareModel> model) {
+    model_ = std::move(model);
+    learnStationAddress();
+}
 
 uint16_t Card::readPort(uint32_t offset) {
     switch (offset) {
@@ -67,8 +74,16 @@ void Card::writePortBuffer(uint32_t offset, const uint16_t* words, size_t count)
         PortDevice::writePortBuffer(offset, words, count);
         return;
     }
-    for (size_t i = 0; i < count; ++i)
-        writeData(words[i]);
+    while (count != 0) {
+        size_t taken = 1;
+        if (state_ != CardState::Held && inDataPhase()) {
+            taken = takeDataWords(words, count);
+        } else {
+            writeData(*words);
+        }
+        words += taken;
+        count -= taken;
+    }
 }
 
 void Card::raiseEvents(uint16_t bits) {
@@ -94,7 +109,8 @@ std::optional<Firmware> Card::firmware() const {
 }
 
 uint16_t Card::levels() const {
-    return (ready_ ? kEvReady : 0) | responses_.statusBits();
+    return (ready_ ? kEvReady : 0) | responses_.statusBits() |
+           (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
 }
 
 void Card::writeControl(uint16_t value) {
@@ -135,8 +151,8 @@ void Card::writeData(uint16_t word) {
     if (state_ == CardState::Held) {
         if (loader_.writeData(word))
             status_ |= kEvBlockDone;
-    } else if (transfer_ && !transfer_->waitsForRetry) {
-        takeDataWord(word);
+    } else if (inDataPhase()) {
+        takeDataWords(&word, 1);
     } else {
         input_.push(word);
     }
@@ -168,6 +184,8 @@ void Card::hold() {
     transfer_.reset();
     responses_.clear();
     held_.clear();
+    frames_.clear();
+    infoEvents_.clear();
 }
 
 void Card::start() {

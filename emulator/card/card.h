@@ -1,12 +1,15 @@
 // The emulated PC-Card: its six registers, the built-in loader, the firmware start, doze and
-// wake, and the commands the running firmware serves.
+// wake, the commands the running firmware serves, and its radio: frames it transmits into the air,
+// frames and information events it holds for the host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "emulator/card/attribute_store.h"
@@ -15,9 +18,11 @@
 #include "emulator/card/firmware_model.h"
 #include "emulator/card/loader.h"
 #include "emulator/card/read_countdown.h"
+#include "emulator/card/record_ring.h"
 #include "emulator/card/registers.h"
 #include "emulator/card/response_queue.h"
 #include "emulator/card/word_fifo.h"
+#include "emulator/radio/air.h"
 #include "platform/ndis/port_device.h"
 
 namespace emulator {
@@ -54,11 +59,37 @@ enum class Firmware { Rom, Ram };
 struct ReceivedCommand {
     uint16_t word = 0;
     std::vector<uint8_t> bytes;
+    // The high half of the last word when the data has an odd length: 0 after a command header,
+    // 0x01 at the end of a data frame.
+    uint8_t padding = 0;
+    // A transmit's control word, written to the data register before the command.
+    std::optional<uint16_t> txWord = std::nullopt;
 
     bool operator==(const ReceivedCommand&) const = default;
 };
 
-class Card final : public ndis::PortDevice {
+// A frame the card sent: the request's tag, its control word and the 802.11 frame as it went out
+// (data type bits set).
+struct TransmittedFrame {
+    uint32_t tag = 0;
+    uint16_t txWord = 0;
+    std::vector<uint8_t> frame;
+
+    bool operator==(const TransmittedFrame&) const = default;
+};
+
+using MacAddress = std::array<uint8_t, 6>;
+
+// The status of a transmit the card answers itself: sent at once at 11 Mbit/s (rate index 3), one
+// attempt.
+constexpr uint16_t kDefaultTransmitInfo = transmitInfo(3, 1);
+// Frames and information events the card holds for the host at most; more are dropped and counted.
+constexpr size_t kWaitingFrames = 32;
+constexpr size_t kWaitingInfoEvents = 32;
+// The information event that carries a firmware log record.
+constexpr uint16_t kInfoLogRecord = 8;
+
+class Card final : public ndis::PortDevice, public AirEndpoint {
   public:
     Card();
 
@@ -75,8 +106,31 @@ class Card final : public ndis::PortDevice {
     std::optional<uint32_t> attribute(uint16_t id) const { return attributes_.value(id); }
     void setAttribute(uint16_t id, uint32_t value) { attributes_.setValue(id, value); }
 
-    // What the firmware answers: a BasicFirmware unless a test puts another model in.
-    void setFirmwareModel(std::unique_ptr<FirmwareModel> model) { model_ = std::move(model); }
+    // What the firmware answers: a BasicFirmware unless a test puts another model in. The card
+    // takes its station address (long attribute 0x404) from the model.
+    void setFirmwareModel(std::unique_ptr<FirmwareModel> model);
+
+    // The air the card transmits into; none: frames sent are only recorded.
+    void attachAir(Air* air) { air_ = air; }
+    // A frame from the air. While running, the card keeps a data frame addressed to its station
+    // address or to a group, and, once a BSS is set, only one of that BSS; promiscuous, it keeps
+    // every frame. The receive information word the host reads is the signal.
+    void hear(std::span<const uint8_t> frame, uint16_t signal) override;
+    // The BSS whose frames the card keeps; none: frames of any BSS.
+    void setBssid(std::optional<MacAddress> bssid) { bssid_ = bssid; }
+    void setPromiscuous(bool on) { promiscuous_ = on; }
+    // A received frame given as the host reads it: the length word, then the words that follow it.
+    void injectRawFrame(uint16_t length, std::vector<uint16_t> words);
+
+    // An information event: the u32 at offset 0, the type at 4, the type's fields from 6.
+    void raiseInfoEvent(uint16_t type, std::span<const uint8_t> fields, uint32_t dword = 0);
+    // A firmware log record: the code word, then the text one character a word.
+    void raiseLogRecord(uint16_t code, std::string_view text);
+    void injectRawInfoEvent(uint16_t length, std::vector<uint16_t> words);
+
+    // Whether the card keeps the records below of received commands, delivered responses and
+    // transmitted frames; on by default, off for long runs.
+    void setRecording(bool on) { recording_ = on; }
 
     // Scripts the next data command (of the plan's class, when it names one).
     void plan(const CommandPlan& plan) { plans_.push_back(plan); }
@@ -102,7 +156,14 @@ class Card final : public ndis::PortDevice {
     const std::vector<uint16_t>& commands() const { return commands_; }
     const std::vector<ReceivedCommand>& received() const { return received_; }
     const std::vector<Response>& delivered() const { return delivered_; }
+    const std::vector<TransmittedFrame>& transmitted() const { return transmitted_; }
     size_t waitingResponses(ResponseKind kind) const { return responses_.waiting(kind); }
+    size_t waitingFrames() const { return frames_.size(); }
+    size_t waitingInfoEvents() const { return infoEvents_.size(); }
+    // Frames and events dropped because the host let too many wait.
+    uint64_t droppedFrames() const { return frames_.overflows(); }
+    uint64_t droppedInfoEvents() const { return infoEvents_.overflows(); }
+    const MacAddress& stationAddress() const { return stationAddress_; }
     // Control-register writes that put the hint code in the hint field.
     uint32_t hints() const { return hints_; }
     // The firmware runs and the host has let it doze.
@@ -126,7 +187,7 @@ class Card final : public ndis::PortDevice {
         CommandPlan plan;
         bool waitsForRetry;
         size_t command;  // commands seen when it was last accepted or refused, its own included
-        std::vector<uint16_t> words;
+        std::optional<uint16_t> txWord;
     };
 
     // Status bits that are levels of the card's state, not latched events.
@@ -149,16 +210,25 @@ class Card final : public ndis::PortDevice {
     CardError getShort(uint16_t word);
     CardError setShort(uint16_t word);
     CardError readResponse(uint16_t word);
+    CardError readFrame(uint16_t word);
+    CardError readInfo(uint16_t word);
     CardError abort(uint16_t word);
     CardError bufferAck(uint16_t word);
     CardError acceptTransfer(uint16_t word);
     CardError retry(uint16_t word);
 
     CommandPlan takePlan(CommandClass kind);
+    bool inDataPhase() const { return transfer_ && !transfer_->waitsForRetry; }
     void openDataPhase();
-    void takeDataWord(uint16_t word);
+    // Takes the words the open data phase still expects; the number taken.
+    size_t takeDataWords(const uint16_t* words, size_t count);
     void finishTransfer();
     std::vector<Reply> repliesTo(CommandClass kind, std::span<const uint8_t> bytes);
+    void learnStationAddress();
+
+    // Sends the frame after the tag in bytes_ as a data frame.
+    void transmitFrame(uint16_t txWord);
+    bool keeps(std::span<const uint8_t> frame) const;
 
     Faults faults_;
     AttributeStore attributes_;
@@ -183,8 +253,18 @@ class Card final : public ndis::PortDevice {
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;
+    std::vector<uint16_t> dataWords_;  // of the open data phase
+    std::vector<uint8_t> bytes_;       // of the last data phase
     ResponseQueue responses_;
     std::vector<std::vector<Response>> held_;
+
+    Air* air_ = nullptr;
+    bool transmitting_ = false;  // inside a port access that sends into the air
+    MacAddress stationAddress_{};
+    std::optional<MacAddress> bssid_;
+    bool promiscuous_ = false;
+    RecordRing frames_{kWaitingFrames};
+    RecordRing infoEvents_{kWaitingInfoEvents};
 
     uint64_t statusReads_ = 0;
     uint32_t hints_ = 0;
@@ -192,6 +272,8 @@ class Card final : public ndis::PortDevice {
     std::vector<uint16_t> commands_;
     std::vector<ReceivedCommand> received_;
     std::vector<Response> delivered_;
+    std::vector<TransmittedFrame> transmitted_;
+    bool recording_ = true;
 };
 
 }  // namespace emulator

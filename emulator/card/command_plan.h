@@ -10,7 +10,7 @@
 
 namespace emulator {
 
-enum class CommandClass { Management, GetLong, SetLong, Raw };
+enum class CommandClass { Management, GetLong, SetLong, Raw, Transmit };
 
 enum class Delivery {
     AtOnce,  // the answer waits for the host as soon as the data is in
@@ -30,7 +30,7 @@ struct CommandPlan {
     // After a busy refusal, the answer to CMD_RETRY: None accepts, any other word refuses.
     CardError retryRefusal = CardError::None;
 
-    // Replaces the model's answer; the model is not asked.
+    // Replaces the model's answer (for a transmit, the status); the model is not asked.
     std::optional<Reply> reply = std::nullopt;
     // Replaces the command's tag in the answer.
     std::optional<uint32_t> tag = std::nullopt;

@@ -13,11 +13,14 @@ const Card::CommandEntry Card::kCommandTable[] = {
     {0xF000, kCmdSetLong, &Card::acceptTransfer},
     {0xF000, kCmdRaw, &Card::acceptTransfer},
     {0xF000, kCmdManagement, &Card::acceptTransfer},
+    {0xF000, kCmdTransmit, &Card::acceptTransfer},
     {0xFFFF, kCmdRetry, &Card::retry},
     {0xFFFF, kCmdReadResponse + 0x000, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x200, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x300, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x400, &Card::readResponse},
+    {0xFFFF, kCmdReadFrame, &Card::readFrame},
+    {0xFFFF, kCmdReadInfo, &Card::readInfo},
 };
 
 bool Card::serves(uint16_t word) const {
@@ -90,10 +93,18 @@ CardError Card::readResponse(uint16_t word) {
     if (!response)
         return CardError::NothingWaiting;
     output_.push(response->length);
-    for (const uint16_t responseWord : response->words)
-        output_.push(responseWord);
-    delivered_.push_back(*response);
+    output_.push(std::span<const uint16_t>(response->words));
+    if (recording_)
+        delivered_.push_back(std::move(*response));
     return CardError::None;
+}
+
+CardError Card::readFrame(uint16_t) {
+    return frames_.popInto(output_) ? CardError::None : CardError::NothingWaiting;
+}
+
+CardError Card::readInfo(uint16_t) {
+    return infoEvents_.popInto(output_) ? CardError::None : CardError::NothingWaiting;
 }
 
 // Cancels the command whose completion has not shown yet. A data phase it opened has ended with

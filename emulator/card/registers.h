@@ -29,9 +29,11 @@ constexpr uint16_t kEvDone = 0x0001;
 constexpr uint16_t kEvError = 0x0002;
 constexpr uint16_t kEvBufferFree = 0x0004;
 constexpr uint16_t kEvResponse0 = 0x0008;
+constexpr uint16_t kEvReceive = 0x0010;
 constexpr uint16_t kEvResponse2 = 0x0020;
 constexpr uint16_t kEvResponse3 = 0x0040;
 constexpr uint16_t kEvResponse4 = 0x0080;
+constexpr uint16_t kEvInfo = 0x0100;
 constexpr uint16_t kEvReady = 0x1000;
 constexpr uint16_t kEvBlockDone = 0x2000;
 constexpr uint16_t kEvFatal = 0xC000;
@@ -45,12 +47,15 @@ constexpr uint16_t kCmdAbort = 0x0000;
 constexpr uint16_t kCmdBufferAck = 0x1000;
 constexpr uint16_t kCmdGetShort = 0x2000;
 constexpr uint16_t kCmdSetShort = 0x3000;
+constexpr uint16_t kCmdTransmit = 0x8000;
 constexpr uint16_t kCmdGetLong = 0x9006;
 constexpr uint16_t kCmdSetLong = 0xA000;
 constexpr uint16_t kCmdRaw = 0xB000;
 constexpr uint16_t kCmdManagement = 0xC000;
 constexpr uint16_t kCmdRetry = 0xE000;
 constexpr uint16_t kCmdReadResponse = 0xF000;  // + kind * 0x100
+constexpr uint16_t kCmdReadFrame = 0xF100;
+constexpr uint16_t kCmdReadInfo = 0xF500;
 constexpr uint16_t kCmdIdentify = 0xFFFF;
 constexpr uint16_t kCmdIdMask = 0x0FFF;
 
@@ -61,9 +66,14 @@ enum class CardError : uint16_t {
     UnknownCommand = 2,
     UnknownAttribute = 3,
     MissingValue = 4,
-    NothingWaiting = 5,  // no response of the kind asked for, no refused command to retry
+    NothingWaiting = 5,  // no response, frame or event waiting; no refused command to retry
     ShortHeader = 6,     // fewer data bytes announced than the command's header takes
 };
+
+// The information word of a transmit status: the rate index (0-3) in bits 13-14, a 12-bit value.
+constexpr uint16_t transmitInfo(uint16_t rateIndex, uint16_t value) {
+    return static_cast<uint16_t>((rateIndex & 3) << 13 | (value & 0xFFF));
+}
 
 // Loader register that selects what the processor boots when it is released.
 constexpr uint16_t kBootSelectAddress = 0xFF81;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "emulator/card/basic_firmware.h"
 #include "emulator/card/byte_words.h"
 #include "emulator/card/card.h"
+#include "emulator/card/dot11.h"
 
 namespace emulator {
 namespace {
@@ -21,7 +23,11 @@ constexpr TransferClass kTransferClasses[] = {
     {kCmdSetLong, CommandClass::SetLong, ResponseKind::LongSet, 6},
     {kCmdRaw, CommandClass::Raw, std::nullopt, 0},
     {kCmdManagement, CommandClass::Management, ResponseKind::Management, 6},
+    // The tag and a whole 802.11 header.
+    {kCmdTransmit, CommandClass::Transmit, ResponseKind::TransmitStatus, 4 + dot11::kHeaderBytes},
 };
+
+constexpr uint8_t kTransmitInfoBytes[] = {kDefaultTransmitInfo & 0xFF, kDefaultTransmitInfo >> 8};
 
 const TransferClass& classOf(uint16_t word) {
     return *std::find_if(
@@ -61,13 +67,19 @@ CardError Card::acceptTransfer(uint16_t word) {
     const TransferClass& transferClass = classOf(word);
     if (dataBytes(word) < transferClass.headerBytes)
         return CardError::ShortHeader;
+    std::optional<uint16_t> txWord;
+    if (transferClass.kind == CommandClass::Transmit) {
+        if (input_.empty())
+            return CardError::MissingValue;
+        txWord = input_.pop();
+    }
     CommandPlan plan = takePlan(transferClass.kind);
     const CardError refusal = plan.refusal;
     const bool busy = refusal == CardError::BuffersBusy;
     if (refusal != CardError::None && !busy)
         return refusal;
     const uint32_t freeAfterReads = plan.freeAfterReads;
-    transfer_ = Transfer{word, std::move(plan), busy, commands_.size(), {}};
+    transfer_ = Transfer{word, std::move(plan), busy, commands_.size(), txWord};
     if (!busy) {
         openDataPhase();
         return CardError::None;
@@ -106,26 +118,38 @@ CommandPlan Card::takePlan(CommandClass kind) {
 
 // A command without data bytes is carried out as soon as it is accepted.
 void Card::openDataPhase() {
+    dataWords_.clear();
     if (dataBytes(transfer_->word) == 0)
         finishTransfer();
 }
 
-void Card::takeDataWord(uint16_t word) {
-    transfer_->words.push_back(word);
-    if (transfer_->words.size() == (dataBytes(transfer_->word) + 1) / 2)
+size_t Card::takeDataWords(const uint16_t* words, size_t count) {
+    const size_t expected = (dataBytes(transfer_->word) + 1) / 2;
+    const size_t taken = std::min(count, expected - dataWords_.size());
+    dataWords_.insert(dataWords_.end(), words, words + taken);
+    if (dataWords_.size() == expected)
         finishTransfer();
+    return taken;
 }
 
 void Card::finishTransfer() {
     const Transfer transfer = std::move(*transfer_);
     transfer_.reset();
-    const std::vector<uint8_t> bytes = wordsToBytes(transfer.words, dataBytes(transfer.word));
-    received_.push_back({transfer.word, bytes});
+    const size_t count = dataBytes(transfer.word);
+    wordsToBytes(dataWords_, count, bytes_);
+    const std::span<const uint8_t> bytes = bytes_;
+    if (recording_) {
+        const uint8_t padding = count % 2 ? static_cast<uint8_t>(dataWords_.back() >> 8) : 0;
+        received_.push_back({transfer.word, bytes_, padding, transfer.txWord});
+    }
 
     const TransferClass& transferClass = classOf(transfer.word);
     const CommandPlan& plan = transfer.plan;
     const std::vector<Reply> replies =
         plan.reply ? std::vector<Reply>{*plan.reply} : repliesTo(transferClass.kind, bytes);
+    // A transmit whose status reports a failure never reached the air.
+    if (transferClass.kind == CommandClass::Transmit && replies.front().result == kResultOk)
+        transmitFrame(*transfer.txWord);
     const auto kind = transferClass.answer;
     if (!kind || plan.delivery == Delivery::Never)
         return;
@@ -148,13 +172,26 @@ std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> b
             return model_->management(readU32(bytes, 0), readU16(bytes, 4), bytes.subspan(6));
         case CommandClass::GetLong:
             return {model_->getLong(readU16(bytes, 4))};
-        case CommandClass::SetLong:
-            return {model_->setLong(readU16(bytes, 4), bytes.subspan(6))};
+        case CommandClass::SetLong: {
+            const uint16_t id = readU16(bytes, 4);
+            const Reply reply = model_->setLong(id, bytes.subspan(6));
+            if (id == kLongStationAddress)
+                learnStationAddress();
+            return {reply};
+        }
         case CommandClass::Raw:
             model_->raw(bytes);
             return {};
+        case CommandClass::Transmit:
+            return {{kResultOk, {std::begin(kTransmitInfoBytes), std::end(kTransmitInfoBytes)}}};
     }
     return {};
+}
+
+void Card::learnStationAddress() {
+    const Reply reply = model_->getLong(kLongStationAddress);
+    if (reply.result == kResultOk && reply.bytes.size() == stationAddress_.size())
+        std::copy(reply.bytes.begin(), reply.bytes.end(), stationAddress_.begin());
 }
 
 }  // namespace emulator

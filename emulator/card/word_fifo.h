@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace emulator {
@@ -13,6 +14,9 @@ class WordFifo {
     bool empty() const { return head_ == words_.size(); }
 
     void push(uint16_t word) { words_.push_back(word); }
+    void push(std::span<const uint16_t> words) {
+        words_.insert(words_.end(), words.begin(), words.end());
+    }
 
     // The oldest word; 0 when the FIFO is empty.
     uint16_t pop() { return empty() ? 0 : words_[head_++]; }

@@ -63,7 +63,7 @@ TEST_F(RunningCard, UnknownAttributesAndMissingValuesAreRefused) {
 }
 
 TEST_F(RunningCard, UnknownCommandWordsAreRefused) {
-    for (const uint16_t word : {0x4000, 0x8004, 0x9004, 0xD000, 0xF100, 0xF500, 0xFFFE}) {
+    for (const uint16_t word : {0x4000, 0x5000, 0x9004, 0xD000, 0xF600, 0xFE00, 0xFFFE}) {
         expectAnswer(command(card, word), kFailed,
                      static_cast<uint16_t>(CardError::UnknownCommand));
     }

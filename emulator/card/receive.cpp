@@ -1,0 +1,71 @@
+// Frames the card hears: which it keeps for the host, and the form the host reads them in.
+#include <algorithm>
+
+#include "emulator/card/byte_words.h"
+#include "emulator/card/card.h"
+#include "emulator/card/dot11.h"
+
+namespace emulator {
+namespace {
+
+// The receive information word (the signal) and an unused word come before the frame.
+constexpr size_t kFrameHeadBytes = 4;
+
+// Where the BSSID sits, by the distribution-system bits; a frame between two distribution
+// systems names none.
+std::optional<size_t> bssidOffset(uint16_t control) {
+    switch (control & (dot11::kToDs | dot11::kFromDs)) {
+        case 0:
+            return dot11::kAddress3;
+        case dot11::kToDs:
+            return dot11::kAddress1;
+        case dot11::kFromDs:
+            return dot11::kAddress2;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool sameAddress(std::span<const uint8_t> frame, size_t at, const MacAddress& address) {
+    return std::equal(address.begin(), address.end(), frame.begin() + static_cast<ptrdiff_t>(at));
+}
+
+}  // namespace
+
+void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
+    if (state_ != CardState::Running || !keeps(frame))
+        return;
+    WordRecord* record = frames_.add();
+    if (!record)
+        return;
+    record->length = static_cast<uint16_t>(kFrameHeadBytes + frame.size());
+    headAndBytesToWords({signal, 0}, frame, record->words);
+    // Inside a port access the host looks at the line itself.
+    if (!transmitting_)
+        notifyInterrupt();
+}
+
+bool Card::keeps(std::span<const uint8_t> frame) const {
+    if (promiscuous_)
+        return true;
+    if (frame.size() < dot11::kHeaderBytes)
+        return false;
+    const uint16_t control = dot11::frameControl(frame);
+    if ((control & dot11::kTypeMask) != dot11::kTypeData)
+        return false;
+    const bool group = frame[dot11::kAddress1] & 0x01;
+    if (!group && !sameAddress(frame, dot11::kAddress1, stationAddress_))
+        return false;
+    if (!bssid_)
+        return true;
+    const std::optional<size_t> at = bssidOffset(control);
+    return at && sameAddress(frame, *at, *bssid_);
+}
+
+void Card::injectRawFrame(uint16_t length, std::vector<uint16_t> words) {
+    if (WordRecord* record = frames_.add())
+        *record = {length, std::move(words)};
+    notifyInterrupt();
+}
+
+}  // namespace emulator
