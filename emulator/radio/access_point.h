@@ -1,0 +1,76 @@
+// An access point on the medium: it relays its stations' data frames to each other and
+// bridges them to a wired side given as Ethernet-style (DA, SA, body).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "emulator/radio/air.h"
+#include "emulator/radio/mac_address.h"
+#include "emulator/radio/medium.h"
+
+namespace emulator {
+
+// The wired side of an access point: frames leaving the air.
+class WiredPort {
+  public:
+    virtual ~WiredPort() = default;
+    virtual void fromAir(const MacAddress& destination, const MacAddress& source,
+                         std::span<const uint8_t> body) = 0;
+};
+
+struct AccessPointCounters {
+    uint64_t relayed = 0;         // from-DS frames sent on the air for a station's frame
+    uint64_t toWire = 0;          // frames handed to the wired side
+    uint64_t fromWire = 0;        // injected frames sent on the air
+    uint64_t unassociated = 0;    // to-DS frames from stations that are not associated, dropped
+    uint64_t unknownStation = 0;  // injected frames for stations that are not associated, dropped
+};
+
+class AccessPoint : public AirEndpoint {
+  public:
+    // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) until destroyed.
+    AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel);
+    AccessPoint(const AccessPoint&) = delete;
+    AccessPoint& operator=(const AccessPoint&) = delete;
+    ~AccessPoint() override;
+
+    const MacAddress& bssid() const { return bssid_; }
+    const std::string& ssid() const { return ssid_; }
+    uint8_t channel() const { return channel_; }
+
+    void associate(const MacAddress& station);
+    void disassociate(const MacAddress& station);
+    bool isAssociated(const MacAddress& station) const;
+
+    // The port must outlive the access point or be replaced first; nullptr removes it.
+    void setWiredPort(WiredPort* port) { wired_ = port; }
+
+    // A frame from the wire: sent on the air as a from-DS frame when its destination is a group
+    // address or an associated station; false when it was dropped.
+    bool inject(const MacAddress& destination, const MacAddress& source,
+                std::span<const uint8_t> body);
+
+    void hear(std::span<const uint8_t> frame, uint16_t signal) override;
+
+    const AccessPointCounters& counters() const { return counters_; }
+
+  private:
+    void sendFromDs(const MacAddress& destination, const MacAddress& source,
+                    std::span<const uint8_t> body);
+    void toWire(const MacAddress& destination, const MacAddress& source,
+                std::span<const uint8_t> body);
+
+    Medium& medium_;
+    const MacAddress bssid_;
+    const std::string ssid_;
+    const uint8_t channel_;
+    std::vector<MacAddress> stations_;
+    WiredPort* wired_ = nullptr;
+    std::vector<uint8_t> frame_;  // reused for every frame sent
+    AccessPointCounters counters_;
+};
+
+}  // namespace emulator
