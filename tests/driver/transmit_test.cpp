@@ -1,0 +1,208 @@
+// The transmit path: MiniportSend as the protocol calls it, the frames the card receives,
+// their statuses and the order of the completions.
+#include "driver/engine/engine.h"
+#include "driver/hostif/registers.h"
+#include "tests/driver/data_path_fixture.h"
+
+namespace test {
+namespace {
+
+using emulator::CardError;
+using emulator::CommandClass;
+using emulator::Delivery;
+using ::testing::ElementsAre;
+
+class TransmitTest : public DataPathFixture {
+  public:
+    // The bytes the card took after the transmit command: tag, header, SNAP, payload.
+    const emulator::ReceivedCommand& lastTransmit() const {
+        for (auto it = card.received().rbegin(); it != card.received().rend(); ++it)
+            if ((it->word & 0xF000) == CMD_TRANSMIT)
+                return *it;
+        throw std::logic_error("no transmit");
+    }
+    size_t transmits() const {
+        return std::count_if(card.received().begin(), card.received().end(),
+                             [](auto& c) { return (c.word & 0xF000) == CMD_TRANSMIT; });
+    }
+};
+
+TEST_F(TransmitTest, SendsAnIpv4PacketInInfrastructureOperation) {
+    const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
+    ASSERT_EQ(frame.size(), 60u);
+    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    const auto& t = lastTransmit();
+    EXPECT_EQ(t.word, CMD_TRANSMIT + 82);
+    Bytes expected(t.bytes.begin(), t.bytes.begin() + 4);  // the tag
+    const Bytes header = {0x00, 0x01, 0, 0};
+    expected.insert(expected.end(), header.begin(), header.end());
+    expected.insert(expected.end(), kAccessPoint.begin(), kAccessPoint.end());
+    expected.insert(expected.end(), own.begin(), own.end());
+    expected.insert(expected.end(), kPeer.begin(), kPeer.end());
+    expected.insert(expected.end(), {0, 0, 0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00});
+    expected.insert(expected.end(), frame.begin() + 14, frame.end());
+    EXPECT_EQ(t.bytes, expected);
+    ASSERT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(protocol.sendCompletions()[0].packet, packet(0));
+    EXPECT_EQ(protocol.sendCompletions()[0].status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(a->XmitOk, 1u);
+    EXPECT_EQ(a->DirectedFramesXmit, 1u);
+    EXPECT_EQ(a->DirectedBytesXmit, 60u);
+    EXPECT_EQ(+a->ApStation->Details.FramesTransmitted, 1u);
+    EXPECT_EQ(+a->ApStation->Details.BytesTransmitted, 78u);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+struct SnapCase {
+    uint16_t typeOrLength;
+    Bytes snap;
+    uint32_t frameLength;
+};
+
+TEST_F(TransmitTest, SnapHeaderByEtherType) {
+    const SnapCase cases[] = {
+        {0x8137, {0xAA, 0xAA, 0x03, 0x00, 0x00, 0xF8, 0x81, 0x37}, 100 + 18},
+        {0x80F3, {0xAA, 0xAA, 0x03, 0x00, 0x00, 0xF8, 0x80, 0xF3}, 100 + 18},
+        {0x0800, {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00}, 100 + 18},
+        {0x0056, {}, 100 + 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeOrLength);
+        const Bytes frame = ethernet(kPeer, own, c.typeOrLength, 86);
+        ASSERT_EQ(send(frame), NDIS_STATUS_PENDING);
+        const auto& t = lastTransmit();
+        EXPECT_EQ(t.word, CMD_TRANSMIT + c.frameLength + 4);
+        EXPECT_EQ(Bytes(t.bytes.begin() + 28, t.bytes.begin() + 28 + c.snap.size()), c.snap);
+        EXPECT_EQ(Bytes(t.bytes.begin() + 28 + c.snap.size(), t.bytes.end()),
+                  Bytes(frame.begin() + 14, frame.end()));
+    }
+}
+
+TEST_F(TransmitTest, BuffersOfOddSizesShareTheirWords) {
+    for (const auto& sizes : {std::vector<UINT>{15, 44}, std::vector<UINT>{14, 1, 0, 3, 41},
+                              std::vector<UINT>{21, 37, 1}}) {
+        const Bytes frame = ethernet(kPeer, own, 0x0800, 45);
+        port->writes.clear();
+        ASSERT_EQ(send(frame, sizes), NDIS_STATUS_PENDING);
+        EXPECT_EQ(Bytes(lastTransmit().bytes.begin() + 36, lastTransmit().bytes.end()),
+                  Bytes(frame.begin() + 14, frame.end()));
+        // The odd last byte of the 45-byte payload goes out with the frame-end marker.
+        EXPECT_EQ(port->writesTo(REG_DATA).back(), uint16_t(frame.back() | 0x0100));
+    }
+}
+
+TEST_F(TransmitTest, StartUpRefusesTheFirstHundredSends) {
+    a->ModeFlags &= ~FLAG_TX_STARTED;
+    const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(send(frame), NDIS_STATUS_FAILURE) << i;
+    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_TRUE(a->ModeFlags & FLAG_TX_STARTED);
+    EXPECT_EQ(a->EarlySendRefusals, 100u);
+}
+
+TEST_F(TransmitTest, DisabledTransmissionDropsWithoutCompletion) {
+    a->ModeFlags &= ~FLAG_TX_ENABLED;
+    EXPECT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(transmits(), 0u);
+    EXPECT_TRUE(protocol.sendCompletions().empty());
+    EXPECT_TRUE(miniport->sendViolations().empty());
+}
+
+TEST_F(TransmitTest, FourthPacketWhileThreeWaitIsRefused) {
+    card.faults().completeOnPoll = 1u << 30;  // the card sits on the first transmit command
+    const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_EQ(a->SendQueueCount, 3u);
+    EXPECT_EQ(send(frame), NDIS_STATUS_RESOURCES);
+}
+
+TEST_F(TransmitTest, CompletionsFollowTheOrderOfAcceptance) {
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Held});
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Held});
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    ASSERT_EQ(card.heldAnswers(), 2u);
+    card.releaseHeld(1);
+    host->pumpInterrupts();
+    EXPECT_TRUE(protocol.sendCompletions().empty()) << "the second waits for the first";
+    card.releaseHeld(0);
+    host->pumpInterrupts();
+    ASSERT_EQ(protocol.sendCompletions().size(), 2u);
+    EXPECT_EQ(protocol.sendCompletions()[0].packet, packet(0));
+    EXPECT_EQ(protocol.sendCompletions()[1].packet, packet(1));
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+TEST_F(TransmitTest, FailuresShowOnlyInTheCounters) {
+    const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
+    card.plan({.only = CommandClass::Transmit, .reply = emulator::Reply{0x8004, {}}});
+    card.plan({.only = CommandClass::Transmit, .refusal = CardError::UnknownCommand});
+    card.plan({.only = CommandClass::Transmit, .refusal = CardError::BuffersBusy});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(send(frame), NDIS_STATUS_PENDING);
+    card.freeBuffers();
+    host->pumpInterrupts();
+    ASSERT_EQ(protocol.sendCompletions().size(), 3u);
+    for (auto& c : protocol.sendCompletions())
+        EXPECT_EQ(c.status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(a->XmitError, 2u);
+    EXPECT_EQ(a->XmitOk, 1u) << "the busy one went out after its retry";
+    EXPECT_EQ(a->TxFailures, 1u);
+    EXPECT_EQ(+a->ApStation->Details.TxErrors, 2u);
+}
+
+TEST_F(TransmitTest, ShortFirstBufferIsRefusedWithoutTouchingTheCard) {
+    const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
+    EXPECT_EQ(send(frame, {10, 50}), NDIS_STATUS_FAILURE);
+    EXPECT_EQ(transmits(), 0u);
+    EXPECT_EQ(a->XmitError, 1u);
+    EXPECT_TRUE(protocol.sendCompletions().empty());
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+TEST_F(TransmitTest, OutsideABssQueuedPacketsCompleteUnsent) {
+    a->ModeFlags &= ~FLAG_IN_BSS;
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    EXPECT_EQ(transmits(), 0u);
+    ASSERT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+TEST_F(TransmitTest, AdHocAndAccessPointAddressing) {
+    struct Case {
+        uint32_t role;
+        uint16_t control;
+        Mac address1, address3;
+    };
+    const Mac bssid = {0x06, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const Case cases[] = {
+        {FLAG_IBSS, 0x0000, kPeer, bssid},
+        {FLAG_AP, 0x0200, kPeer, own},
+    };
+    for (const auto& c : cases) {
+        a->ModeFlags = (a->ModeFlags & ~(FLAG_IBSS | FLAG_AP)) | c.role;
+        std::copy(bssid.begin(), bssid.end(), a->CurrentBss.Bssid);
+        card.setBssid(std::nullopt);
+        ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+        const Bytes& b = lastTransmit().bytes;
+        EXPECT_EQ(b[4] | (b[5] << 8), c.control);
+        EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), c.address1);
+        EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})), c.address3);
+    }
+    StationEntry* peer = FindStation(a, kPeer.data());
+    ASSERT_NE(peer, nullptr) << "the ad hoc peer got an entry";
+    EXPECT_TRUE(peer->Flags & STA_ADHOC_PEER);
+}
+
+TEST_F(TransmitTest, NothingIsAllocatedPerFrame) {
+    const uint64_t allocations = host->allocations();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(send(ethernet(kBroadcast, own, 0x0806, 28)), NDIS_STATUS_PENDING);
+    EXPECT_EQ(host->allocations(), allocations);
+    EXPECT_EQ(a->BroadcastFramesXmit, 50u);
+}
+
+}  // namespace
+}  // namespace test
