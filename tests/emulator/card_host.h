@@ -117,14 +117,19 @@ struct ResponseRead {
     std::vector<uint16_t> words;  // the (length + 1) / 2 words that follow the length word
 };
 
-inline ResponseRead readResponse(Card& card, ResponseKind kind) {
-    const Answer answer = command(card, kCmdReadResponse + (static_cast<uint16_t>(kind) << 8));
+// A command that reads a length word and the words it announces: a response, frame or event.
+inline ResponseRead readRecord(Card& card, uint16_t word) {
+    const Answer answer = command(card, word);
     ResponseRead read{answer.status, answer.words.front(), {}};
     if (!(answer.status & kEvError)) {
         read.words.resize((read.length + 1u) / 2);
         card.readPortBuffer(kRegData, read.words.data(), read.words.size());
     }
     return read;
+}
+
+inline ResponseRead readResponse(Card& card, ResponseKind kind) {
+    return readRecord(card, kCmdReadResponse + (static_cast<uint16_t>(kind) << 8));
 }
 
 // A card whose ROM firmware runs and is awake; counts the interrupt notifications it gives.
