@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kReadPolls = 65536;
 constexpr uint32_t kRecordPrefix = 4;  // receive information word, then 2 unused bytes
 constexpr uint32_t kWifiHeaderBytes = 24;
+constexpr uint32_t kSnapIdBytes = 6;
 constexpr uint32_t kSnapBytes = 8;
 constexpr uint32_t kMinimumEthernet = 60;
 constexpr uint32_t kEthernetHeader = 14;
@@ -118,14 +119,13 @@ bool HandleFrame(Adapter* a, uint32_t n) {
     a->LastRxInfo = static_cast<uint32_t>(a->ReceiveBuffer[0] | (a->ReceiveBuffer[1] << 8));
     uint8_t* frame = a->ReceiveBuffer + kRecordPrefix;
     const uint32_t frameBytes = n - kRecordPrefix;
-    const bool bodyHasSnap = frameBytes >= kWifiHeaderBytes + kSnapBytes;
+    // The maker's frames are told by bytes 24-29, the SNAP forms also need the EtherType.
     const uint8_t* body = frame + kWifiHeaderBytes;
     bool snap = false;
-    if (bodyHasSnap && IsVendorFrame(body)) {
+    if (frameBytes >= kWifiHeaderBytes + kSnapIdBytes && IsVendorFrame(body))
         StoreVendorFrame(a, frame, frameBytes);
-    } else if (bodyHasSnap) {
+    else if (frameBytes >= kWifiHeaderBytes + kSnapBytes)
         snap = std::memcmp(body, kRfc1042, 6) == 0 || std::memcmp(body, kBridgeTunnel, 6) == 0;
-    }
     uint8_t transmitter[6];
     std::memcpy(transmitter, frame + 10, 6);
     uint32_t length;

@@ -1,0 +1,186 @@
+// The receive path: 802.11 frames the card heard, converted, filtered, counted and
+// indicated to the protocol.
+#include "driver/receive/receive.h"
+#include "driver/hostif/registers.h"
+#include "tests/driver/data_path_fixture.h"
+
+namespace test {
+namespace {
+
+constexpr Mac kVendorGroup = {0x01, 0x5B, 0xD2, 0x00, 0x00, 0x00};
+constexpr uint16_t kSignal = 0x2A;
+
+// A from-DS data frame of the access point: address 1 = DA, 2 = BSSID, 3 = SA.
+Bytes fromDs(const Mac& da, const Mac& sa, const Bytes& body) {
+    Bytes f = {0x08, 0x02, 0, 0};
+    f.insert(f.end(), da.begin(), da.end());
+    f.insert(f.end(), kAccessPoint.begin(), kAccessPoint.end());
+    f.insert(f.end(), sa.begin(), sa.end());
+    f.insert(f.end(), {0, 0});
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+Bytes llc(Bytes head, size_t payload) {
+    for (size_t i = 0; i < payload; ++i)
+        head.push_back(uint8_t(0x30 + i));
+    return head;
+}
+
+class ReceiveTest : public DataPathFixture {
+  public:
+    void hear(const Bytes& frame) {
+        card.hear(frame, kSignal);
+        host->pumpInterrupts();
+    }
+    // The indicated frame as one Ethernet frame.
+    Bytes indicated(size_t i) const {
+        const auto& f = protocol.frames().at(i);
+        Bytes b = f.header;
+        b.insert(b.end(), f.lookAhead.begin(), f.lookAhead.end());
+        return b;
+    }
+};
+
+struct ConversionCase {
+    const char* what;
+    Bytes body;
+    uint16_t typeOrLength;
+    size_t length;
+};
+
+TEST_F(ReceiveTest, ConversionsToEthernet) {
+    const ConversionCase cases[] = {
+        // n = 4 + 24 + 32: 24 bytes of payload after the SNAP header, raised to 60.
+        {"RFC 1042", llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 24), 0x0800, 60},
+        {"bridge tunnel", llc({0xAA, 0xAA, 0x03, 0, 0, 0xF8, 0x81, 0x37}, 100), 0x8137, 114},
+        // n = 100: an 802.3 frame of 86 bytes with the length field 72.
+        {"plain LLC", llc({0x42, 0x42, 0x03}, 69), 72, 86},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = protocol.frames().size();
+        hear(fromDs(own, kPeer, c.body));
+        ASSERT_EQ(protocol.frames().size(), before + 1);
+        const Bytes e = indicated(before);
+        ASSERT_EQ(e.size(), c.length);
+        EXPECT_EQ(Mac(std::to_array({e[0], e[1], e[2], e[3], e[4], e[5]})), own);
+        EXPECT_EQ(Mac(std::to_array({e[6], e[7], e[8], e[9], e[10], e[11]})), kPeer);
+        EXPECT_EQ(e[12] << 8 | e[13], c.typeOrLength);
+        const size_t skip = c.typeOrLength >= 0x0800 ? 8 : 0;
+        const Bytes payload(c.body.begin() + skip, c.body.end());
+        EXPECT_EQ(Bytes(e.begin() + 14, e.begin() + 14 + payload.size()), payload);
+        EXPECT_TRUE(std::all_of(e.begin() + 14 + payload.size(), e.end(), [](uint8_t b) {
+            return b == 0;
+        })) << "padding is zero";
+    }
+    EXPECT_EQ(a->DirectedFramesRcv, 3u);
+    EXPECT_EQ(a->LastRxInfo, kSignal);
+    EXPECT_EQ(+a->ApStation->Details.FramesReceived, 3u);
+    EXPECT_EQ(protocol.receiveCompletes(), 3);
+}
+
+TEST_F(ReceiveTest, MakerProtocolFramesAreKeptAndIndicatedRaw) {
+    const Bytes body = llc({0xAA, 0xAA, 0x03, 0x00, 0x5B, 0xD2, 0x12, 0x34}, 10);
+    const Bytes frame = fromDs(own, kPeer, body);
+    hear(frame);
+    ASSERT_EQ(protocol.frames().size(), 1u);
+    EXPECT_EQ(indicated(0).size(), frame.size() - 24 + 14) << "as 802.3 with its length field";
+    EXPECT_EQ(a->VendorRingFill, (frame.size() + 2 + 1) & ~size_t{1});
+    EXPECT_EQ(a->VendorRing[0] | (a->VendorRing[1] << 8), int(frame.size()));
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), a->VendorRing + 2));
+    const auto events = kranman.report(kranman.adapters().back())->events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(uint32_t{events[0].Code}, VENDOR_FRAME_EVENT);
+
+    a->VendorRingFill = 1000;
+    const Bytes thirty = fromDs(own, kPeer, llc({0xAA, 0xAA, 0x03, 0x00, 0x5B, 0xD2}, 0));
+    ASSERT_EQ(thirty.size(), 30u);
+    hear(thirty);
+    EXPECT_EQ(a->VendorRingOverflows, 1u);
+    EXPECT_EQ(a->VendorRingFill, 1000u);
+    EXPECT_EQ(protocol.frames().size(), 2u) << "the frame itself still goes on";
+}
+
+TEST_F(ReceiveTest, FilterDecidesWhatIsIndicated) {
+    const Bytes body = llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 40);
+    struct Case {
+        const char* what;
+        uint32_t dropMask;
+        bool vendorGroup;
+        Mac da;
+        bool indicated;
+    };
+    const Case cases[] = {
+        {"directed", 0, false, own, true},
+        {"directed dropped", 1, false, own, false},
+        {"multicast", 0, false, {0x01, 0x00, 0x5E, 0, 0, 1}, true},
+        {"multicast dropped", 2, false, {0x01, 0x00, 0x5E, 0, 0, 1}, false},
+        {"maker's group", 0, false, kVendorGroup, false},
+        {"maker's group listened to", 0, true, kVendorGroup, true},
+        {"broadcast", 0, false, kBroadcast, true},
+        {"broadcast dropped", 4, false, kBroadcast, false},
+        {"everything dropped", 7, false, own, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->DropMask = c.dropMask;
+        a->ModeFlags =
+            c.vendorGroup ? a->ModeFlags | FLAG_VENDOR_GROUP : a->ModeFlags & ~FLAG_VENDOR_GROUP;
+        const size_t before = protocol.frames().size();
+        const uint32_t stationFrames = a->ApStation->Details.FramesReceived;
+        hear(fromDs(c.da, kPeer, body));
+        EXPECT_EQ(protocol.frames().size(), before + (c.indicated ? 1 : 0));
+        EXPECT_EQ(+a->ApStation->Details.FramesReceived, stationFrames + 1) << "the station counts";
+    }
+    EXPECT_EQ(a->DirectedFramesRcv, 1u);
+    EXPECT_EQ(a->MulticastFramesRcv, 2u);
+    EXPECT_EQ(a->BroadcastFramesRcv, 1u);
+}
+
+TEST_F(ReceiveTest, TenFramesPerReceiveComplete) {
+    card.faults().completeOnPoll = 0;
+    a->WaitDelay = 0;
+    // Eleven frames wait before the adapter looks.
+    const Bytes frame = fromDs(own, kPeer, llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 40));
+    for (int i = 0; i < 11; ++i)
+        card.hear(frame, kSignal);
+    host->pumpInterrupts();
+    EXPECT_EQ(protocol.frames().size(), 11u);
+    EXPECT_EQ(protocol.receiveCompletes(), 2);
+}
+
+TEST_F(ReceiveTest, MalformedFramesAreDrainedAndCounted) {
+    const Bytes good = fromDs(own, kPeer, llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 40));
+    card.injectRawFrame(3000, std::vector<uint16_t>(1500, 0x4141));
+    card.injectRawFrame(20, std::vector<uint16_t>(10, 0x4242));
+    card.hear(good, kSignal);
+    host->pumpInterrupts();
+    EXPECT_EQ(a->RcvError, 2u);
+    ASSERT_EQ(protocol.frames().size(), 1u);
+    EXPECT_EQ(indicated(0).size(), 60u) << "54 bytes raised to the minimum";
+}
+
+TEST_F(ReceiveTest, TransferDataCopiesFromTheIndicatedFrame) {
+    // The protocol asks for the payload from offset 10 during the indication.
+    struct Transferring : ndis::RecordingProtocol {
+        void onReceive(ndis::MiniportAdapter& m, std::span<const uint8_t> header,
+                       std::span<const uint8_t> lookAhead, UINT size,
+                       const ndis::ReceiveIndication& indication) override {
+            RecordingProtocol::onReceive(m, header, lookAhead, size, indication);
+            target = std::make_unique<ndis::OwnedPacket>(Bytes(30, 0), std::vector<UINT>{7, 23});
+            indication.transferData(target->packet(), 10, 30, transferred);
+        }
+        std::unique_ptr<ndis::OwnedPacket> target;
+        UINT transferred = 0;
+    } transferring;
+    host->bind(*miniport, transferring);
+    const Bytes body = llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 60);
+    hear(fromDs(own, kPeer, body));
+    ASSERT_NE(transferring.target, nullptr);
+    EXPECT_EQ(transferring.transferred, 30u);
+    EXPECT_EQ(transferring.target->bytes(), Bytes(body.begin() + 8 + 10, body.begin() + 8 + 40));
+}
+
+}  // namespace
+}  // namespace test
