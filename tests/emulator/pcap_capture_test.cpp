@@ -135,8 +135,8 @@ TEST_F(PcapCaptureTest, DissectorReadsTheFrames) {
         medium.transmit(station, dataFrame(0x0208, kDestination, kBssid, kStation, {1, 2}));
         medium.setTap(nullptr);
     }
-    if (!onPath("tshark"))
-        GTEST_SKIP() << "tshark is not installed";
+    // The bootstrap installs tshark: a machine without it fails here rather than skipping.
+    ASSERT_TRUE(onPath("tshark")) << "tshark is not installed";
     const std::string command =
         "tshark -n -r '" + path + "' -T fields -e wlan.fc.type_subtype -e wlan.da 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
