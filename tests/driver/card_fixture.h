@@ -152,4 +152,19 @@ class CardFixture : public ::testing::Test {
     std::filesystem::path files;
 };
 
+// A started adapter on the card at kPortBase.
+class StartedAdapterFixture : public CardFixture {
+  public:
+    void SetUp() override {
+        CardFixture::SetUp();
+        startHost();
+        miniport = &initialize();
+        ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
+        a = context(*miniport);
+    }
+
+    ndis::MiniportAdapter* miniport = nullptr;
+    Adapter* a = nullptr;
+};
+
 }  // namespace test

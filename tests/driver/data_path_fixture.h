@@ -30,14 +30,10 @@ inline Bytes ethernet(const Mac& destination, const Mac& source, uint16_t typeOr
     return b;
 }
 
-class DataPathFixture : public CardFixture {
+class DataPathFixture : public StartedAdapterFixture {
   public:
     void SetUp() override {
-        CardFixture::SetUp();
-        startHost();
-        miniport = &initialize();
-        ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
-        a = context(*miniport);
+        StartedAdapterFixture::SetUp();
         host->bind(*miniport, protocol);
         own = card.stationAddress();
         joinInfrastructure();
@@ -65,8 +61,6 @@ class DataPathFixture : public CardFixture {
     }
     PNDIS_PACKET packet(size_t i) { return packets.at(i)->packet(); }
 
-    ndis::MiniportAdapter* miniport = nullptr;
-    Adapter* a = nullptr;
     ndis::RecordingProtocol protocol;
     Mac own{};
     std::vector<std::unique_ptr<ndis::OwnedPacket>> packets;

@@ -40,14 +40,10 @@ struct Owner {
     }
 };
 
-class EngineTest : public CardFixture {
+class EngineTest : public StartedAdapterFixture {
   public:
     void SetUp() override {
-        CardFixture::SetUp();
-        startHost();
-        miniport = &initialize();
-        ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
-        a = context(*miniport);
+        StartedAdapterFixture::SetUp();
         a->KranmanComplete = Owner::complete;
         Owner::current = &owner;
     }
@@ -84,8 +80,6 @@ class EngineTest : public CardFixture {
     CardRequest& first = records[0];
     CardRequest& second = records[1];
     CardRequest& third = records[2];
-    ndis::MiniportAdapter* miniport = nullptr;
-    Adapter* a = nullptr;
     Owner owner;
 };
 
