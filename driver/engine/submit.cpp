@@ -2,6 +2,7 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/hostif.h"
+#include "driver/management/requests.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ uint32_t SubmitRequest(Adapter* a, CardRequest* r) {
     a->RequestsAccepted += 1;
     UnlockAdapter(a);
     PrepareDefault(r);
+    if (PrepareRequest(a, r))
+        return SUBMIT_COMPLETED;
 
     r->Status = REQ_STATUS_PENDING;
     LockAdapter(a);

@@ -250,7 +250,7 @@ TEST_F(EngineTest, CodesOutsideTheManagementRangeAreRefused) {
         EXPECT_EQ(SubmitRequest(a, &r), SUBMIT_REFUSED) << std::hex << code;
     }
     size_t next = 0;
-    for (uint32_t code : {0x95002600u, 0x95002604u, 0x95002608u, 0x950026C8u}) {
+    for (uint32_t code : {0x95002628u, 0x95002644u, 0x950026A0u, 0x950026BCu}) {
         CardRequest& r = records[next++];
         r.Code = code;
         card.plan({.delivery = Delivery::Never});

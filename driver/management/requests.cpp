@@ -1,0 +1,61 @@
+// The preparation of each request code. Codes without one keep the engine's default.
+#include "driver/management/requests.h"
+
+#include "driver/engine/engine.h"
+#include "driver/management/local_attributes.h"
+#include "driver/management/local_requests.h"
+#include "driver/management/request_codes.h"
+
+namespace {
+
+struct LocalRequest {
+    uint32_t code;
+    RequestStep step;
+};
+
+// Requests without a card command: their work is their step when the engine starts them.
+constexpr LocalRequest kLocalRequests[] = {
+    {REQ_READ_STATIONS, ReadStations},
+    {REQ_READ_CURRENT_BSS, ReadCurrentBss},
+    {REQ_READ_STATION_FLAGS, ReadStationFlags},
+    {REQ_SET_STATION_WORD, SetStationWord},
+    {REQ_READ_LOG, ReadLog},
+    {REQ_READ_VENDOR_FRAME, ReadVendorFrame},
+    {REQ_READ_STATION_DETAILS, ReadStationDetails},
+    {REQ_LOCK, LockManagement},
+    {REQ_UNLOCK, UnlockManagement},
+    {REQ_CLEAR_VENDOR_FRAMES, ClearVendorFrames},
+};
+
+// Attribute requests by id class; answers true when answered at once.
+bool PrepareAttribute(CardRequest* r) {
+    RequestBuffers io(r);
+    const uint32_t id = io.in32(4);
+    if (id == 0) {
+        r->Status = RESULT_ATTRIBUTE_ZERO;
+        io.out32(0, RESULT_ATTRIBUTE_ZERO);
+        return true;
+    }
+    if (id >= kLocalAttributeFirst) {
+        r->AttributeId = id;
+        r->Step = AttributeLocally;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The first u32 of the output receives the result, when the output has room for it.
+bool PrepareRequest(Adapter* a, CardRequest* r) {
+    r->StatusOut = RequestBuffers(r).hasOutput(0, 4) ? static_cast<uint32_t*>(r->Output) : nullptr;
+    if (r->Code == REQ_READ_STATISTICS) {
+        ReadStatistics(a, r);
+        return true;
+    }
+    if (r->Code == REQ_SET_ATTRIBUTE || r->Code == REQ_GET_ATTRIBUTE)
+        return PrepareAttribute(r);
+    for (const LocalRequest& local : kLocalRequests)
+        if (local.code == r->Code)
+            r->Step = local.step;
+    return false;
+}

@@ -1,0 +1,192 @@
+// Management requests the driver answers from its own state, submitted by the management
+// driver's stand-in with its input and output buffers.
+#include <cstring>
+
+#include "driver/engine/engine.h"
+#include "driver/management/request_codes.h"
+#include "driver/stations/station_table.h"
+#include "tests/driver/card_fixture.h"
+
+namespace test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes u32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+Bytes operator+(Bytes x, const Bytes& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return x;
+}
+uint32_t at32(const Bytes& b, size_t i) {
+    return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24;
+}
+uint16_t at16(const Bytes& b, size_t i) {
+    return uint16_t(b[i] | b[i + 1] << 8);
+}
+
+class ManagementTest : public StartedAdapterFixture {
+  public:
+    // Submits and lets the adapter run; the finished request.
+    std::shared_ptr<kranman::Request> request(uint32_t code, Bytes input, uint32_t outputCapacity) {
+        auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), outputCapacity);
+        host->pumpInterrupts();
+        EXPECT_TRUE(r->finished());
+        return r;
+    }
+    std::shared_ptr<kranman::Request> getAttribute(uint32_t id, uint32_t capacity) {
+        return request(REQ_GET_ATTRIBUTE, u32(0) + u32(id), capacity);
+    }
+    std::shared_ptr<kranman::Request> setAttribute(uint32_t id, const Bytes& value) {
+        return request(REQ_SET_ATTRIBUTE,
+                       u32(0) + u32(id) + Bytes{uint8_t(value.size()), 0} + value, 4);
+    }
+};
+
+TEST_F(ManagementTest, LocalAttributeNeedsRoomForItsValue) {
+    a->DefaultTxWord = 0x1234;
+    auto small = getAttribute(0x8005, 7);
+    EXPECT_EQ(small->status(), RESULT_REFUSED_OR_TOO_SMALL);
+    EXPECT_EQ(at32(small->output(), 0), RESULT_REFUSED_OR_TOO_SMALL);
+    auto fits = getAttribute(0x8005, 8);
+    EXPECT_EQ(fits->status(), 0u);
+    EXPECT_EQ(at16(fits->output(), 4), 2);
+    EXPECT_EQ(at16(fits->output(), 6), 0x1234);
+}
+
+TEST_F(ManagementTest, LocalAttributesByTheirRules) {
+    struct Case {
+        uint32_t id;
+        uint32_t status;
+        Bytes value;
+    };
+    std::copy_n("LabNet", 6, a->CurrentBss.Ssid);
+    a->CurrentBss.SsidLength = 6;
+    const Case outside[] = {
+        {0x800D, RESULT_NOT_IN_BSS, {}},
+        {0x8006, RESULT_NOT_IN_BSS, {}},
+        {0x8015, 0, {2, 0}},
+        {0x8021, 0, u32(0x124)},
+        {0x8014, RESULT_REFUSED_OR_TOO_SMALL, {}},
+        {0x9000, RESULT_REFUSED_OR_TOO_SMALL, {}},
+    };
+    for (const auto& c : outside) {
+        SCOPED_TRACE(c.id);
+        auto r = getAttribute(c.id, 64);
+        EXPECT_EQ(r->status(), c.status);
+        ASSERT_TRUE(r->completed());
+        if (c.status == 0) {
+            const Bytes out = r->output();
+            EXPECT_EQ(Bytes(out.begin() + 6, out.begin() + 6 + c.value.size()), c.value);
+        }
+    }
+    a->ModeFlags |= FLAG_IN_BSS;
+    auto ssid = getAttribute(0x800D, 64);
+    EXPECT_EQ(ssid->status(), 0u);
+    EXPECT_EQ(at16(ssid->output(), 4), 6);
+    const Bytes out = ssid->output();
+    EXPECT_EQ(std::string(out.begin() + 6, out.begin() + 12), "LabNet");
+}
+
+TEST_F(ManagementTest, LocalAttributeWrites) {
+    ASSERT_TRUE(a->ModeFlags & FLAG_TIMEOUTS);
+    EXPECT_EQ(setAttribute(0x8001, {0})->status(), 0u);
+    EXPECT_FALSE(a->ModeFlags & FLAG_TIMEOUTS);
+    EXPECT_EQ(setAttribute(0x8002, {7})->status(), 0u);
+    EXPECT_TRUE(a->ModeFlags & FLAG_HINT_ON_BAD_REF);
+    EXPECT_EQ(setAttribute(0x8005, {0x34, 0x12})->status(), 0u);
+    EXPECT_EQ(a->DefaultTxWord, 0x1234);
+    EXPECT_EQ(setAttribute(0x8005, {0x34})->status(), RESULT_REFUSED_OR_TOO_SMALL);
+    EXPECT_EQ(setAttribute(0x8013, {})->status(), 0u);
+    EXPECT_EQ(card.hints(), 1u);
+}
+
+TEST_F(ManagementTest, AttributeZeroAndStatisticsAreAnsweredAtOnce) {
+    auto zero = kranman.submit(kranman.adapters().back(), REQ_GET_ATTRIBUTE, u32(0) + u32(0), 8);
+    EXPECT_EQ(zero->submitResult(), kranman::kSubmitCompleted);
+    EXPECT_EQ(at32(zero->output(), 0), RESULT_ATTRIBUTE_ZERO);
+    auto stats = kranman.submit(kranman.adapters().back(), REQ_READ_STATISTICS, {}, 128);
+    EXPECT_EQ(stats->submitResult(), kranman::kSubmitCompleted);
+    EXPECT_EQ(at32(stats->output(), 4), a->State);
+    EXPECT_EQ(at32(stats->output(), 8), kRequestPoolSize);
+    EXPECT_EQ(at32(stats->output(), 44), a->InterruptMask);
+    EXPECT_EQ(at32(stats->output(), 120), a->NextSequence);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+TEST_F(ManagementTest, LockTwiceIsRefused) {
+    EXPECT_EQ(request(REQ_LOCK, {}, 4)->status(), 0u);
+    EXPECT_EQ(request(REQ_LOCK, {}, 4)->status(), REQ_STATUS_FAILED);
+    EXPECT_EQ(request(REQ_UNLOCK, {}, 4)->status(), 0u);
+    EXPECT_EQ(request(REQ_LOCK, {}, 4)->status(), 0u);
+}
+
+TEST_F(ManagementTest, LogRecordsAreReadOneAtATime) {
+    auto empty = request(REQ_READ_LOG, {}, 64);
+    EXPECT_EQ(empty->status(), RESULT_NOTHING_FOUND);
+    EXPECT_EQ(empty->output()[6], 0) << "empty text";
+    card.raiseLogRecord(0x42, "boot ok");
+    host->pumpInterrupts();
+    auto record = request(REQ_READ_LOG, {}, 64);
+    EXPECT_EQ(record->status(), 0u);
+    EXPECT_EQ(at16(record->output(), 4), 0x42);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record->output().data() + 6), "boot ok");
+    EXPECT_EQ(request(REQ_READ_LOG, {}, 64)->status(), RESULT_NOTHING_FOUND);
+}
+
+TEST_F(ManagementTest, StationsAreListedAsFarAsTheOutputReaches) {
+    const uint8_t x[6] = {2, 0, 0, 0, 0, 1}, y[6] = {2, 0, 0, 0, 0, 2};
+    const Bytes word = {0x77, 0x00};
+    EXPECT_EQ(request(REQ_SET_STATION_WORD, u32(0) + Bytes(x, x + 6) + word, 4)->status(), 0u);
+    EXPECT_EQ(request(REQ_SET_STATION_WORD, u32(0) + Bytes(y, y + 6) + word, 4)->status(), 0u);
+    auto all = request(REQ_READ_STATIONS, u32(0) + u32(10), 12 + 2 * 14);
+    EXPECT_EQ(at32(all->output(), 4), 2u);
+    EXPECT_EQ(at32(all->output(), 8), 2u);
+    auto one = request(REQ_READ_STATIONS, u32(0) + u32(10), 12 + 14 + 13);
+    EXPECT_EQ(at32(one->output(), 4), 1u) << "only whole entries";
+    EXPECT_EQ(at32(one->output(), 8), 2u);
+    auto flags = request(REQ_READ_STATION_FLAGS, u32(0) + Bytes(x, x + 6), 8);
+    EXPECT_EQ(at32(flags->output(), 4), STA_OWN_WORD);
+    EXPECT_EQ(
+        request(REQ_SET_STATION_WORD, u32(0) + Bytes(x, x + 6) + Bytes{0xFF, 0xFF}, 4)->status(),
+        0u);
+    EXPECT_EQ(request(REQ_READ_STATION_FLAGS, u32(0) + Bytes(x, x + 6), 8)->status(),
+              RESULT_NOTHING_FOUND)
+        << "released with its last flag";
+    auto details = request(REQ_READ_STATION_DETAILS, u32(0) + u32(10), 12 + 46);
+    EXPECT_EQ(at32(details->output(), 4), 1u);
+    const Bytes detail = details->output();
+    EXPECT_EQ(Bytes(detail.begin() + 12, detail.begin() + 18), Bytes(y, y + 6));
+}
+
+TEST_F(ManagementTest, VendorFramesLeaveTheRingOnlyWhenTheyFit) {
+    const uint8_t record[] = {4, 0, 0xA, 0xB, 0xC, 0xD};
+    std::memcpy(a->VendorRing, record, sizeof(record));
+    a->VendorRingFill = 6;
+    a->VendorRingOverflows = 3;
+    auto small = request(REQ_READ_VENDOR_FRAME, {}, 15);
+    EXPECT_EQ(small->status(), RESULT_REFUSED_OR_TOO_SMALL);
+    EXPECT_EQ(at32(small->output(), 4), 3u);
+    EXPECT_EQ(a->VendorRingFill, 6u);
+    auto fits = request(REQ_READ_VENDOR_FRAME, {}, 16);
+    EXPECT_EQ(fits->status(), 0u);
+    EXPECT_EQ(at32(fits->output(), 8), 4u);
+    const Bytes frame = fits->output();
+    EXPECT_EQ(Bytes(frame.begin() + 12, frame.end()), (Bytes{0xA, 0xB, 0xC, 0xD}));
+    EXPECT_EQ(a->VendorRingFill, 0u);
+    EXPECT_EQ(request(REQ_READ_VENDOR_FRAME, {}, 16)->status(), RESULT_NOTHING_FOUND);
+}
+
+TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
+    EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 160)->status(), RESULT_NOT_IN_BSS);
+    a->ModeFlags |= FLAG_IN_BSS;
+    a->CurrentBss.Channel = 11;
+    auto bss = request(REQ_READ_CURRENT_BSS, {}, 160);
+    EXPECT_EQ(bss->status(), 0u);
+    EXPECT_EQ(bss->output()[4 + 48], 11);
+    EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
+}
+
+}  // namespace
+}  // namespace test
