@@ -77,7 +77,9 @@ uint32_t WriteCommandData(Adapter* a, CardRequest* r) {
     if (r->PayloadLength)
         WriteDataBytes(a, r->Payload, r->PayloadLength, kOddFillHeader);
     a->BufferWaitRequest = nullptr;
+    // A command that awaits no response has succeeded once it is written.
     if (r->ResponseKind == RESPONSE_NONE) {
+        r->Status = REQ_STATUS_SUCCESS;
         r->Complete(a, r);
         return STEP_DONE;
     }

@@ -2,6 +2,7 @@
 #include "driver/management/requests.h"
 
 #include "driver/engine/engine.h"
+#include "driver/management/card_requests.h"
 #include "driver/management/local_attributes.h"
 #include "driver/management/local_requests.h"
 #include "driver/management/request_codes.h"
@@ -28,7 +29,7 @@ constexpr LocalRequest kLocalRequests[] = {
 };
 
 // Attribute requests by id class; answers true when answered at once.
-bool PrepareAttribute(CardRequest* r) {
+bool PrepareAttribute(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     const uint32_t id = io.in32(4);
     if (id == 0) {
@@ -39,8 +40,9 @@ bool PrepareAttribute(CardRequest* r) {
     if (id >= kLocalAttributeFirst) {
         r->AttributeId = id;
         r->Step = AttributeLocally;
+        return false;
     }
-    return false;
+    return PrepareCardAttribute(a, r, id);
 }
 
 }  // namespace
@@ -52,8 +54,20 @@ bool PrepareRequest(Adapter* a, CardRequest* r) {
         ReadStatistics(a, r);
         return true;
     }
-    if (r->Code == REQ_SET_ATTRIBUTE || r->Code == REQ_GET_ATTRIBUTE)
-        return PrepareAttribute(r);
+    switch (r->Code) {
+        case REQ_SET_ATTRIBUTE:
+        case REQ_GET_ATTRIBUTE:
+            return PrepareAttribute(a, r);
+        case REQ_SUBCOMMAND_2:
+            PrepareSubcommand2(a, r);
+            return false;
+        case REQ_SUBCOMMAND_13:
+            return PrepareSubcommand13(a, r);
+        case REQ_RAW_COMMAND_0:
+        case REQ_RAW_COMMAND_1:
+        case REQ_RAW_COMMAND_2:
+            return PrepareRawCommand(a, r);
+    }
     for (const LocalRequest& local : kLocalRequests)
         if (local.code == r->Code)
             r->Step = local.step;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,9 @@ class CardFixture : public ::testing::Test {
     // A fresh machine: new card, new host, empty registry.
     void restart() {
         TearDown();
-        card = emulator::Card();
+        // A card is not assignable (the air may know it): a new one in the same place.
+        card.~Card();
+        new (&card) emulator::Card();
         SetUp();
     }
 

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "driver/engine/engine.h"
+#include "driver/hostif/registers.h"
 #include "driver/management/request_codes.h"
 #include "driver/stations/station_table.h"
+#include "emulator/card/basic_firmware.h"
 #include "tests/driver/card_fixture.h"
 
 namespace test {
@@ -186,6 +188,56 @@ TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
     EXPECT_EQ(bss->status(), 0u);
     EXPECT_EQ(bss->output()[4 + 48], 11);
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
+}
+
+TEST_F(ManagementTest, CardAttributesByIdClass) {
+    card.setAttribute(0x20, 0xBEEF);
+    card.setAttribute(0x210, 0x12345678);
+    card.setAttribute(0x21, 0);
+    card.setAttribute(0x211, 0);
+    auto shortValue = getAttribute(0x20, 8);
+    EXPECT_EQ(shortValue->status(), 0u);
+    EXPECT_EQ(at16(shortValue->output(), 4), 2);
+    EXPECT_EQ(at16(shortValue->output(), 6), 0xBEEF);
+    auto dword = getAttribute(0x210, 10);
+    EXPECT_EQ(dword->status(), 0u);
+    EXPECT_EQ(at32(dword->output(), 6), 0x12345678u);
+    EXPECT_EQ(getAttribute(0x1FE, 8)->status(), RESULT_REFUSED_OR_TOO_SMALL) << "the card refuses";
+    EXPECT_EQ(getAttribute(0x20, 7)->status(), RESULT_REFUSED_OR_TOO_SMALL) << "no room";
+
+    EXPECT_EQ(setAttribute(0x21, {0x34, 0x12})->status(), 0u);
+    EXPECT_EQ(card.attribute(0x21), 0x1234u);
+    EXPECT_EQ(setAttribute(0x211, u32(0xA1B2C3D4))->status(), 0u);
+    EXPECT_EQ(card.attribute(0x211), 0xA1B2C3D4u);
+    EXPECT_EQ(setAttribute(0x1FE, {1, 0})->status(), RESULT_REFUSED_OR_TOO_SMALL);
+}
+
+TEST_F(ManagementTest, LongAttributesThroughTheirResponses) {
+    const Bytes address = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(setAttribute(0x404, address)->status(), 0u);
+    EXPECT_EQ(card.stationAddress(), (emulator::MacAddress{0x02, 0x11, 0x22, 0x33, 0x44, 0x55}));
+    auto read = getAttribute(0x404, 12);
+    EXPECT_EQ(read->status(), 0u);
+    EXPECT_EQ(at16(read->output(), 4), 6);
+    const Bytes out = read->output();
+    EXPECT_EQ(Bytes(out.begin() + 6, out.end()), address);
+    EXPECT_EQ(getAttribute(0x404, 11)->status(), RESULT_REFUSED_OR_TOO_SMALL)
+        << "the reply is drained, not overrun";
+    EXPECT_EQ(getAttribute(0x404, 12)->status(), 0u) << "and the adapter goes on";
+    EXPECT_EQ(getAttribute(0x7FF, 12)->status() >> 16, emulator::kResultUnknownAttribute);
+}
+
+TEST_F(ManagementTest, SubcommandTwoAndRawBlocks) {
+    EXPECT_EQ(request(REQ_SUBCOMMAND_2, u32(0) + Bytes{0x05, 0x00}, 4)->completed(), true);
+    const auto& subcommand = card.received().back();
+    EXPECT_EQ(subcommand.word, CMD_MANAGEMENT + 8);
+    EXPECT_EQ(at16(subcommand.bytes, 4), 2);
+    EXPECT_EQ(at16(subcommand.bytes, 6), 5);
+    auto raw = request(REQ_RAW_COMMAND_2, Bytes{9, 9, 9, 9, 0, 0, 7, 7}, 4);
+    EXPECT_EQ(raw->status(), 0u);
+    EXPECT_EQ(card.received().back().word, CMD_RAW + 8);
+    EXPECT_EQ(card.received().back().bytes, (Bytes{9, 9, 9, 9, 2, 0, 7, 7})) << "mode 2 at 4";
+    EXPECT_EQ(request(REQ_RAW_COMMAND_0, Bytes{1, 2}, 4)->status(), RESULT_REFUSED_OR_TOO_SMALL);
 }
 
 }  // namespace
