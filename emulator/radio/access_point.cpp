@@ -12,6 +12,13 @@ AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ss
     : medium_(medium), bssid_(bssid), ssid_(std::move(ssid)), channel_(channel) {
     if (!medium_.attach(*this, channel_))
         throw std::invalid_argument("access point channel outside 1-14");
+    medium_.announce(*this, {.bssid = bssid_,
+                             .ssid = ssid_,
+                             .channel = channel_,
+                             .capability = kCapabilityEss,
+                             .rates = kAccessPointRates,
+                             .beaconInterval = kAccessPointBeaconInterval,
+                             .accessPoint = this});
 }
 
 AccessPoint::~AccessPoint() {

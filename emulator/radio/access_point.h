@@ -29,9 +29,14 @@ struct AccessPointCounters {
     uint64_t unknownStation = 0;  // injected frames for stations that are not associated, dropped
 };
 
+// What an access point announces besides its BSSID, SSID and channel.
+inline const std::vector<uint8_t> kAccessPointRates = {0x82, 0x84, 0x8B, 0x96};
+constexpr uint16_t kAccessPointBeaconInterval = 100;
+
 class AccessPoint : public AirEndpoint {
   public:
-    // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) until destroyed.
+    // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) and announces
+    // its infrastructure BSS there until destroyed.
     AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel);
     AccessPoint(const AccessPoint&) = delete;
     AccessPoint& operator=(const AccessPoint&) = delete;

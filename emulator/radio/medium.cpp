@@ -32,6 +32,7 @@ void Medium::detach(AirEndpoint& endpoint) {
     Attachment* attachment = find(endpoint);
     if (!attachment)
         return;
+    std::erase_if(announcements_, [&](const Announcement& a) { return a.by == &endpoint; });
     if (busy_) {
         attachment->endpoint = nullptr;
         detachedWhileBusy_ = true;
@@ -45,6 +46,41 @@ std::optional<uint8_t> Medium::channelOf(const AirEndpoint& endpoint) const {
     if (!attachment)
         return std::nullopt;
     return attachment->channel;
+}
+
+bool Medium::announce(const AirEndpoint& by, Bss bss) {
+    if (!isChannel(bss.channel) || !find(by))
+        return false;
+    withdraw(bss.bssid);
+    announcements_.push_back({&by, std::move(bss)});
+    return true;
+}
+
+void Medium::withdraw(const MacAddress& bssid) {
+    std::erase_if(announcements_, [&](const Announcement& a) { return a.bss.bssid == bssid; });
+}
+
+std::vector<Bss> Medium::bssesOn(uint8_t channel) const {
+    std::vector<Bss> found;
+    for (const Announcement& announcement : announcements_) {
+        if (announcement.bss.channel == channel)
+            found.push_back(heard(announcement));
+    }
+    return found;
+}
+
+std::optional<Bss> Medium::findBss(const MacAddress& bssid) const {
+    const auto it = std::find_if(announcements_.begin(), announcements_.end(),
+                                 [&](const Announcement& a) { return a.bss.bssid == bssid; });
+    if (it == announcements_.end())
+        return std::nullopt;
+    return heard(*it);
+}
+
+Bss Medium::heard(const Announcement& announcement) const {
+    Bss bss = announcement.bss;
+    bss.signal = find(*announcement.by)->signal;
+    return bss;
 }
 
 void Medium::transmit(AirEndpoint& from, std::span<const uint8_t> frame) {

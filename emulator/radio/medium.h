@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/radio/air.h"
+#include "emulator/radio/bss.h"
 
 namespace emulator {
 
@@ -42,10 +43,19 @@ class Medium : public Air {
     // False for a channel outside 1-14 or an endpoint that is not attached.
     bool retune(AirEndpoint& endpoint, uint8_t channel);
     bool setSignal(AirEndpoint& endpoint, uint16_t signal);
+    // Detaching also withdraws the BSSs the endpoint announced.
     void detach(AirEndpoint& endpoint);
     std::optional<uint8_t> channelOf(const AirEndpoint& endpoint) const;
 
     void transmit(AirEndpoint& from, std::span<const uint8_t> frame) override;
+
+    // The directory of BSSs a scan finds. An attached endpoint announces a BSS on a channel
+    // (1-14), replacing any announcement of the same BSSID; false otherwise.
+    bool announce(const AirEndpoint& by, Bss bss);
+    void withdraw(const MacAddress& bssid);
+    // The BSSs announced on the channel, in the order announced, each with its announcer's signal.
+    std::vector<Bss> bssesOn(uint8_t channel) const;
+    std::optional<Bss> findBss(const MacAddress& bssid) const;
 
     // The tap must outlive the medium or be replaced first; nullptr removes it.
     void setTap(AirTap* tap) { tap_ = tap; }
@@ -72,11 +82,17 @@ class Medium : public Air {
         size_t length;
     };
 
+    struct Announcement {
+        const AirEndpoint* by;
+        Bss bss;
+    };
+
     struct Backlog {
         std::vector<Pending> frames;
         std::vector<uint8_t> bytes;
     };
 
+    Bss heard(const Announcement& announcement) const;
     Attachment* find(const AirEndpoint& endpoint);
     const Attachment* find(const AirEndpoint& endpoint) const;
     void carry(const AirEndpoint* from, uint8_t channel, uint16_t signal,
@@ -85,6 +101,7 @@ class Medium : public Air {
     void removeDetached();
 
     std::vector<Attachment> attachments_;
+    std::vector<Announcement> announcements_;
     // Frames wait in queued_ while the frames of delivering_ are heard; the two swap, so
     // both keep their capacity and a busy medium allocates nothing per frame.
     Backlog queued_;
