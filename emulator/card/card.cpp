@@ -1,6 +1,6 @@
 #include "emulator/card/card.h"
 
-#include "emulator/card/basic_firmware.h"
+#include "emulator/card/station_firmware.h"
 
 namespace emulator {
 namespace {
@@ -9,8 +9,29 @@ constexpr FirmwareInfo kRomFirmware{0x0362, 1, 0};
 
 }  // namespace
 
-Card::Card() : model_(std::make_unique<BasicFirmware>()) {
+Card::Card() : model_(std::make_unique<StationFirmware>(*this)) {
     learnStationAddress();
+}
+
+Card::~Card() {
+    if (medium_)
+        medium_->detach(*this);
+}
+
+bool Card::attachMedium(Medium& medium, uint8_t channel) {
+    if (!medium.attach(*this, channel))
+        return false;
+    medium_ = &medium;
+    air_ = &medium;
+    return true;
+}
+
+bool Card::tune(uint8_t channel) {
+    return medium_ && medium_->retune(*this, channel);
+}
+
+std::optional<uint8_t> Card::channel() const {
+    return medium_ ? medium_->channelOf(*this) : std::nullopt;
 }
 
 void Card::setFirmwareModel(std::unique_ptr<FirmwareModel> model) {

@@ -21,8 +21,10 @@
 #include "emulator/card/record_ring.h"
 #include "emulator/card/registers.h"
 #include "emulator/card/response_queue.h"
+#include "emulator/card/smart_card_slot.h"
 #include "emulator/card/word_fifo.h"
 #include "emulator/radio/air.h"
+#include "emulator/radio/medium.h"
 #include "platform/ndis/port_device.h"
 
 namespace emulator {
@@ -92,6 +94,10 @@ constexpr uint16_t kInfoLogRecord = 8;
 class Card final : public ndis::PortDevice, public AirEndpoint {
   public:
     Card();
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+    // Detaches from the medium given to attachMedium.
+    ~Card() override;
 
     uint16_t readPort(uint32_t offset) override;
     void writePort(uint32_t offset, uint16_t value) override;
@@ -106,18 +112,28 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::optional<uint32_t> attribute(uint16_t id) const { return attributes_.value(id); }
     void setAttribute(uint16_t id, uint32_t value) { attributes_.setValue(id, value); }
 
-    // What the firmware answers: a BasicFirmware unless a test puts another model in. The card
+    // What the firmware answers: a StationFirmware unless a test puts another model in. The card
     // takes its station address (long attribute 0x404) from the model.
     void setFirmwareModel(std::unique_ptr<FirmwareModel> model);
 
     // The air the card transmits into; none: frames sent are only recorded.
     void attachAir(Air* air) { air_ = air; }
+    // Attaches the card to the medium on channel and transmits into it; the firmware finds the
+    // medium's BSSs there. The medium must outlive the card. False when the medium refuses the
+    // attachment.
+    bool attachMedium(Medium& medium, uint8_t channel);
+    Medium* medium() const { return medium_; }
+    // Moves the card to another channel of its medium; false without a medium or for a channel
+    // outside 1-14.
+    bool tune(uint8_t channel);
+    std::optional<uint8_t> channel() const;
     // A frame from the air. While running, the card keeps a data frame addressed to its station
     // address or to a group, and, once a BSS is set, only one of that BSS; promiscuous, it keeps
     // every frame. The receive information word the host reads is the signal.
     void hear(std::span<const uint8_t> frame, uint16_t signal) override;
     // The BSS whose frames the card keeps; none: frames of any BSS.
     void setBssid(std::optional<MacAddress> bssid) { bssid_ = bssid; }
+    const std::optional<MacAddress>& bssid() const { return bssid_; }
     void setPromiscuous(bool on) { promiscuous_ = on; }
     // A received frame given as the host reads it: the length word, then the words that follow it.
     void injectRawFrame(uint16_t length, std::vector<uint16_t> words);
@@ -127,6 +143,11 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // A firmware log record: the code word, then the text one character a word.
     void raiseLogRecord(uint16_t code, std::string_view text);
     void injectRawInfoEvent(uint16_t length, std::vector<uint16_t> words);
+
+    // The card in the adapter's reader; it must outlive the card or be replaced first. nullptr:
+    // the reader is empty.
+    void setSmartCard(SmartCardSlot* slot) { smartCard_ = slot; }
+    SmartCardSlot* smartCard() const { return smartCard_; }
 
     // Whether the card keeps the records below of received commands, delivered responses and
     // transmitted frames; on by default, off for long runs.
@@ -259,6 +280,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::vector<std::vector<Response>> held_;
 
     Air* air_ = nullptr;
+    Medium* medium_ = nullptr;
+    SmartCardSlot* smartCard_ = nullptr;
     bool transmitting_ = false;  // inside a port access that sends into the air
     MacAddress stationAddress_{};
     std::optional<MacAddress> bssid_;

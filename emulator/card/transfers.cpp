@@ -168,8 +168,13 @@ void Card::finishTransfer() {
 
 std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {
     switch (kind) {
-        case CommandClass::Management:
-            return model_->management(readU32(bytes, 0), readU16(bytes, 4), bytes.subspan(6));
+        case CommandClass::Management: {
+            // Leaving a BSS may give the card another station address.
+            std::vector<Reply> replies =
+                model_->management(readU32(bytes, 0), readU16(bytes, 4), bytes.subspan(6));
+            learnStationAddress();
+            return replies;
+        }
         case CommandClass::GetLong:
             return {model_->getLong(readU16(bytes, 4))};
         case CommandClass::SetLong: {

@@ -175,7 +175,7 @@ TEST_F(DataCommands, RawBlocksOfAnyLengthAreTakenWithoutResponse) {
 
 TEST_F(DataCommands, PlansWaitForTheirClassAndReplaceTheFirmwaresAnswer) {
     card.plan({.only = CommandClass::SetLong, .reply = Reply{0x0055, {}}});
-    sendData(card, kCmdManagement + 6, header(1, 9));
+    sendData(card, kCmdManagement + 6, header(1, 3));
     EXPECT_EQ(readResponse(card, ResponseKind::Management).words,
               (std::vector<uint16_t>{1, 0, kResultUnknownSubcommand}));
 
