@@ -2,10 +2,12 @@
 #include "driver/management/requests.h"
 
 #include "driver/engine/engine.h"
+#include "driver/management/bss_requests.h"
 #include "driver/management/card_requests.h"
 #include "driver/management/local_attributes.h"
 #include "driver/management/local_requests.h"
 #include "driver/management/request_codes.h"
+#include "driver/management/scan.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ struct LocalRequest {
 
 // Requests without a card command: their work is their step when the engine starts them.
 constexpr LocalRequest kLocalRequests[] = {
+    {REQ_READ_SCAN_LIST, ReadScanList},
+    {REQ_FIND_SSID, FindSsid},
     {REQ_READ_STATIONS, ReadStations},
     {REQ_READ_CURRENT_BSS, ReadCurrentBss},
     {REQ_READ_STATION_FLAGS, ReadStationFlags},
@@ -67,6 +71,23 @@ bool PrepareRequest(Adapter* a, CardRequest* r) {
         case REQ_RAW_COMMAND_1:
         case REQ_RAW_COMMAND_2:
             return PrepareRawCommand(a, r);
+        case REQ_SCAN:
+            PrepareScan(a, r);
+            return false;
+        case REQ_JOIN:
+            return PrepareJoin(a, r);
+        case REQ_START_BSS:
+            return PrepareStartBss(a, r);
+        case REQ_LEAVE:
+            return PrepareLeave(a, r);
+        case REQ_AUTHENTICATE:
+        case REQ_DEAUTHENTICATE:
+        case REQ_ASSOCIATE:
+        case REQ_REASSOCIATE:
+        case REQ_DISASSOCIATE:
+            return PrepareStationRequest(a, r);
+        case REQ_SEND_FRAME:
+            return PrepareSendFrame(a, r);
     }
     for (const LocalRequest& local : kLocalRequests)
         if (local.code == r->Code)
