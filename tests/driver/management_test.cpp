@@ -8,25 +8,10 @@
 #include "driver/stations/station_table.h"
 #include "emulator/card/basic_firmware.h"
 #include "tests/driver/card_fixture.h"
+#include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes u32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-Bytes operator+(Bytes x, const Bytes& y) {
-    x.insert(x.end(), y.begin(), y.end());
-    return x;
-}
-uint32_t at32(const Bytes& b, size_t i) {
-    return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24;
-}
-uint16_t at16(const Bytes& b, size_t i) {
-    return uint16_t(b[i] | b[i + 1] << 8);
-}
 
 class ManagementTest : public StartedAdapterFixture {
   public:
