@@ -76,7 +76,6 @@ class AirExchangeTest : public CardFixture {
     }
 
     emulator::Card second;
-    emulator::Medium medium;
     std::unique_ptr<emulator::PcapCapture> capture;
     std::string capturePath;
     Side a, b;

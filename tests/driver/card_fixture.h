@@ -15,6 +15,7 @@
 
 #include "driver/adapter/adapter.h"
 #include "emulator/card/card.h"
+#include "emulator/radio/medium.h"
 #include "outside/kranman/kranman.h"
 #include "platform/ndis/host.h"
 #include "platform/win32/registry.h"
@@ -149,6 +150,8 @@ class CardFixture : public ::testing::Test {
     static inline int counter = 0;
     // The management driver outlives the host, whose halts unbind from it.
     kranman::Kranman kranman;
+    // The air the cards may be put on; it outlives them.
+    emulator::Medium medium;
     emulator::Card card;
     std::unique_ptr<RecordingPort> port;
     std::unique_ptr<ndis::Host> host;

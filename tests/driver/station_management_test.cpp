@@ -1,0 +1,139 @@
+// End to end through the host and the management driver's policy: adapters scan the
+// emulated air, join "LabNet" through its access point, or start and join an IBSS, and
+// pass Ethernet frames.
+#include "emulator/card/station_firmware.h"
+#include "emulator/radio/access_point.h"
+#include "emulator/radio/medium.h"
+#include "outside/kranman/station_manager.h"
+#include "tests/driver/data_path_fixture.h"
+
+namespace test {
+namespace {
+
+constexpr emulator::MacAddress kLabNet = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
+constexpr emulator::MacAddress kElsewhere = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x02};
+constexpr emulator::MacAddress kSecondAddress = {0x02, 0x57, 0x36, 0x00, 0x00, 0x02};
+
+struct Station {
+    ndis::MiniportAdapter* miniport = nullptr;
+    ndis::RecordingProtocol protocol;
+    std::unique_ptr<kranman::StationManager> manager;
+    Mac address{};
+    std::vector<std::unique_ptr<ndis::OwnedPacket>> sent;
+};
+
+class StationManagementTest : public CardFixture {
+  public:
+    void SetUp() override {
+        CardFixture::SetUp();
+        startHost();
+        auto model = std::make_unique<emulator::StationFirmware>(second);
+        model->setLong(emulator::kLongStationAddress, kSecondAddress);
+        second.setFirmwareModel(std::move(model));
+        host->bus().attach(0x340, 16, 11, second);
+        ASSERT_TRUE(card.attachMedium(medium, 1));
+        ASSERT_TRUE(second.attachMedium(medium, 1));
+        start(a, initialize(), card);
+        start(b, initialize(setup(0x340, 11)), second);
+    }
+
+    void start(Station& s, ndis::MiniportAdapter& m, const emulator::Card& c) {
+        ASSERT_EQ(m.initializeStatus(), NDIS_STATUS_SUCCESS);
+        s.miniport = &m;
+        // As the protocol's query of the station address at binding leaves the adapter.
+        s.address = c.stationAddress();
+        std::copy(s.address.begin(), s.address.end(), context(m)->MacAddress);
+        // As the protocol's packet filter leaves it.
+        context(m)->DropMask = 0;
+        host->bind(m, s.protocol);
+        s.manager = std::make_unique<kranman::StationManager>(kranman, kranman.adapters().back(),
+                                                              [this] { host->pumpInterrupts(); });
+    }
+
+    void send(Station& from, const Station& to, size_t payload) {
+        from.sent.push_back(
+            std::make_unique<ndis::OwnedPacket>(ethernet(to.address, from.address, 0x0800, payload),
+                                                std::vector<UINT>{UINT(14 + payload)}));
+        ASSERT_EQ(host->send(*from.miniport, from.sent.back()->packet()), NDIS_STATUS_PENDING);
+        host->pumpInterrupts();
+    }
+
+    static bool connectedIndicated(const Station& s) {
+        for (auto& e : s.protocol.statusEvents())
+            if (e.kind == ndis::StatusEvent::Indicate && e.status == NDIS_STATUS_MEDIA_CONNECT)
+                return true;
+        return false;
+    }
+
+    emulator::AccessPoint labNet{medium, kLabNet, "LabNet", 6};
+    emulator::AccessPoint elsewhere{medium, kElsewhere, "Elsewhere", 11};
+    emulator::Card second;
+    Station a, b;
+};
+
+std::vector<std::string> namesIn(const std::vector<BssDescription>& table) {
+    std::vector<std::string> names;
+    for (const BssDescription& d : table)
+        names.emplace_back(reinterpret_cast<const char*>(d.Ssid), uint32_t{d.SsidLength});
+    return names;
+}
+
+// Frames from one station reach the other, byte for byte.
+void expectDelivered(const Station& from, const Station& to) {
+    ASSERT_EQ(to.protocol.frames().size(), from.sent.size());
+    for (size_t i = 0; i < from.sent.size(); ++i) {
+        Bytes got = to.protocol.frames()[i].header;
+        got.insert(got.end(), to.protocol.frames()[i].lookAhead.begin(),
+                   to.protocol.frames()[i].lookAhead.end());
+        EXPECT_EQ(got, from.sent[i]->bytes());
+    }
+}
+
+TEST_F(StationManagementTest, ScanJoinAuthenticateAssociateAndPassFramesThroughTheAccessPoint) {
+    ASSERT_TRUE(a.manager->scan());
+    EXPECT_THAT(namesIn(a.manager->scanTable()),
+                ::testing::UnorderedElementsAre("LabNet", "Elsewhere"));
+    ASSERT_TRUE(a.manager->connect("LabNet"));
+    EXPECT_TRUE(a.manager->linkUp());
+    EXPECT_EQ(a.manager->networkName(), "LabNet");
+    EXPECT_TRUE(labNet.isAssociated(a.address));
+    EXPECT_TRUE(connectedIndicated(a));
+    EXPECT_EQ(context(*a.miniport)->MediaState, MEDIA_CONNECTED);
+    EXPECT_EQ(card.channel(), 6);
+
+    ASSERT_TRUE(b.manager->scan());
+    ASSERT_TRUE(b.manager->connect("LabNet"));
+    for (size_t payload : {46u, 200u, 1500u}) {
+        send(a, b, payload);
+        send(b, a, payload);
+    }
+    expectDelivered(a, b);
+    expectDelivered(b, a);
+    EXPECT_EQ(labNet.counters().relayed, 6u);
+
+    ASSERT_TRUE(a.manager->leave());
+    EXPECT_FALSE(a.manager->linkUp());
+    EXPECT_FALSE(context(*a.miniport)->ModeFlags & FLAG_IN_BSS);
+    EXPECT_TRUE(context(*a.miniport)->ModeFlags & FLAG_LINK_WATCH)
+        << "the loss is reported by the watch";
+}
+
+TEST_F(StationManagementTest, AnIbssStartedByOneIsFoundAndJoinedByTheOther) {
+    ASSERT_TRUE(a.manager->startAdHoc("adhoc", 3));
+    EXPECT_TRUE(a.manager->linkUp());
+    ASSERT_TRUE(b.manager->scan());
+    EXPECT_THAT(namesIn(b.manager->scanTable()), ::testing::Contains("adhoc"));
+    ASSERT_TRUE(b.manager->connect("adhoc"));
+    EXPECT_TRUE(context(*b.miniport)->ModeFlags & FLAG_IBSS);
+    EXPECT_EQ(std::vector<uint8_t>(context(*a.miniport)->CurrentBss.Bssid,
+                                   context(*a.miniport)->CurrentBss.Bssid + 6),
+              std::vector<uint8_t>(context(*b.miniport)->CurrentBss.Bssid,
+                                   context(*b.miniport)->CurrentBss.Bssid + 6));
+    send(a, b, 100);
+    send(b, a, 100);
+    expectDelivered(a, b);
+    expectDelivered(b, a);
+}
+
+}  // namespace
+}  // namespace test
