@@ -7,6 +7,7 @@
 #include "driver/management/request_codes.h"
 #include "driver/stations/station_table.h"
 #include "emulator/card/basic_firmware.h"
+#include "emulator/card/smart_card_slot.h"
 #include "tests/driver/card_fixture.h"
 #include "tests/driver/request_bytes.h"
 
@@ -223,6 +224,40 @@ TEST_F(ManagementTest, SubcommandTwoAndRawBlocks) {
     EXPECT_EQ(card.received().back().word, CMD_RAW + 8);
     EXPECT_EQ(card.received().back().bytes, (Bytes{9, 9, 9, 9, 2, 0, 7, 7})) << "mode 2 at 4";
     EXPECT_EQ(request(REQ_RAW_COMMAND_0, Bytes{1, 2}, 4)->status(), RESULT_REFUSED_OR_TOO_SMALL);
+}
+
+// A card in the adapter's reader that answers every unit with data and 90 00.
+struct EchoingSim : emulator::SmartCardSlot {
+    std::vector<uint8_t> transmit(std::span<const uint8_t> command) override {
+        units.emplace_back(command.begin(), command.end());
+        Bytes answer(command.begin(), command.end());
+        answer.insert(answer.end(), {0x90, 0x00});
+        return answer;
+    }
+    std::vector<Bytes> units;
+};
+
+TEST_F(ManagementTest, SmartCardUnitsTravelThroughSubcommand13) {
+    EchoingSim sim;
+    card.setSmartCard(&sim);
+    const Bytes unit = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+    // Input: u16 count at 4 (the unit's bytes beyond 6), the unit from 6; the u16 at 8
+    // (P3 and the byte after it here) also limits the reply.
+    Bytes input = u32(0) + Bytes{uint8_t(unit.size() - 6), 0} + unit;
+    auto r = request(REQ_SUBCOMMAND_13, input, 8 + 64);
+    ASSERT_EQ(r->status(), 0u);
+    ASSERT_EQ(sim.units.size(), 1u);
+    EXPECT_EQ(sim.units[0], unit);
+    const uint16_t limit = at16(input, 8);
+    const uint16_t n = at16(r->output(), 4);
+    EXPECT_EQ(n, std::min<size_t>({256, limit, unit.size() + 2}));
+    const Bytes out = r->output();
+    EXPECT_EQ(Bytes(out.begin() + 8, out.begin() + 8 + n), Bytes(unit.begin(), unit.begin() + n));
+
+    card.setSmartCard(nullptr);
+    auto none = request(REQ_SUBCOMMAND_13, input, 8 + 64);
+    EXPECT_NE(none->status(), 0u) << "no card in the reader";
+    EXPECT_EQ(at16(none->output(), 4), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End to end through the host and the management driver's policy: adapters scan the
 // emulated air, join "LabNet" through its access point, or start and join an IBSS, and
 // pass Ethernet frames.
+#include "driver/management/request_codes.h"
 #include "emulator/card/station_firmware.h"
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
@@ -133,6 +134,29 @@ TEST_F(StationManagementTest, AnIbssStartedByOneIsFoundAndJoinedByTheOther) {
     send(b, a, 100);
     expectDelivered(a, b);
     expectDelivered(b, a);
+}
+
+TEST_F(StationManagementTest, DeauthenticationAndDisassociationUndoTheLink) {
+    ASSERT_TRUE(a.manager->scan());
+    ASSERT_TRUE(a.manager->connect("LabNet"));
+    Adapter* x = context(*a.miniport);
+    Bytes disassociate(12, 0);
+    std::copy(kLabNet.begin(), kLabNet.end(), disassociate.begin() + 4);
+    disassociate[10] = 8;  // a reason: subcommand 10
+    auto r = kranman.submit(kranman.adapters()[0], REQ_DISASSOCIATE, disassociate, 8);
+    host->pumpInterrupts();
+    ASSERT_EQ(r->status(), 0u);
+    EXPECT_FALSE(x->ModeFlags & FLAG_TX_ENABLED);
+    EXPECT_FALSE(x->ModeFlags & FLAG_ASSOCIATED);
+    EXPECT_TRUE(x->ModeFlags & FLAG_LINK_WATCH);
+    EXPECT_FALSE(labNet.isAssociated(a.address));
+    EXPECT_FALSE(FindStation(x, kLabNet.data())->Flags & STA_ASSOC);
+
+    auto deauth = kranman.submit(kranman.adapters()[0], REQ_DEAUTHENTICATE, disassociate, 8);
+    host->pumpInterrupts();
+    ASSERT_EQ(deauth->status(), 0u);
+    EXPECT_FALSE(FindStation(x, kLabNet.data())->Flags & STA_AUTH);
+    EXPECT_FALSE(a.manager->linkUp()) << "the card reported the loss";
 }
 
 }  // namespace
