@@ -1,0 +1,63 @@
+#include "tests/fuzz/started_adapter.h"
+
+#include "driver/adapter/miniport.h"
+#include "platform/win32/registry.h"
+#include "tests/fuzz/fuzz_target.h"
+
+namespace fuzz {
+
+namespace {
+
+constexpr uint32_t kPortBase = 0x300;
+constexpr uint32_t kIrq = 10;
+constexpr uint16_t kAssociatedType = 3;
+
+}  // namespace
+
+StartedAdapter::StartedAdapter() {
+    FuzzCheck(RegistryUseDatabase(":memory:") == ERROR_SUCCESS, "private registry");
+    card.setRecording(false);
+    host = std::make_unique<ndis::Host>();
+    host->bus().attach(kPortBase, 16, kIrq, card);
+    FuzzCheck(host->startDriver(DriverEntry) == NDIS_STATUS_SUCCESS, "driver entry");
+    ndis::AdapterSetup setup;
+    setup.parametersKey = "SYSTEM\\CurrentControlSet\\Services\\KRAN\\Parameters";
+    setup.resources = {ndis::portResource(kPortBase), ndis::interruptResource(kIrq)};
+    miniport = &host->initialize(setup);
+    FuzzCheck(miniport->initializeStatus() == NDIS_STATUS_SUCCESS, "adapter started");
+    a = static_cast<Adapter*>(miniport->context());
+}
+
+StartedAdapter::~StartedAdapter() {
+    host.reset();
+}
+
+std::shared_ptr<kranman::Request> StartedAdapter::submit(uint32_t code, std::vector<uint8_t> input,
+                                                         uint32_t capacity) {
+    auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), capacity);
+    host->pumpInterrupts();
+    return r;
+}
+
+size_t StartedAdapter::eventCount() const {
+    return kranman.report(kranman.adapters().back())->events.size();
+}
+
+void StartedAdapter::checkAlive() {
+    FuzzCheck(a->State != STATE_DEAD, "adapter not dead");
+    FuzzCheck(a->LogReadIndex < kLogRingWords && a->LogWriteIndex < kLogRingWords,
+              "log ring indexes inside the ring");
+    const size_t before = eventCount();
+    const uint8_t station[12] = {0, 0, 0x02, 0, 0, 0, 0x0B, 0x02};
+    card.raiseInfoEvent(kAssociatedType, station);
+    host->pumpInterrupts();
+    FuzzCheck(eventCount() == before + 1,
+              "a well-formed event still reaches the management driver");
+}
+
+StartedAdapter& TheAdapter() {
+    static StartedAdapter adapter;
+    return adapter;
+}
+
+}  // namespace fuzz

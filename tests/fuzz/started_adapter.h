@@ -1,0 +1,36 @@
+// A started adapter under the miniport host against an emulated card, kept for a whole fuzz
+// run: one machine that every input is fed to in turn.
+#pragma once
+
+#include <memory>
+
+#include "driver/adapter/adapter.h"
+#include "emulator/card/card.h"
+#include "outside/kranman/kranman.h"
+#include "platform/ndis/host.h"
+
+namespace fuzz {
+
+struct StartedAdapter {
+    StartedAdapter();
+    ~StartedAdapter();
+
+    // Submits a management request and serves the interrupts it raises.
+    std::shared_ptr<kranman::Request> submit(uint32_t code, std::vector<uint8_t> input,
+                                             uint32_t capacity);
+    size_t eventCount() const;
+    // Stops the run unless the adapter still takes requests and events.
+    void checkAlive();
+
+    // The management driver outlives the host, whose halt unbinds from it.
+    kranman::Kranman kranman;
+    emulator::Card card;
+    std::unique_ptr<ndis::Host> host;
+    ndis::MiniportAdapter* miniport = nullptr;
+    Adapter* a = nullptr;
+};
+
+// The process's one adapter, started on first use.
+StartedAdapter& TheAdapter();
+
+}  // namespace fuzz
