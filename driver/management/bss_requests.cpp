@@ -15,6 +15,7 @@
 #include "driver/management/scan_entry.h"
 #include "driver/oids/media_state.h"
 #include "driver/stations/station_table.h"
+#include "driver/transmit/transmit.h"
 
 namespace {
 
@@ -301,6 +302,8 @@ uint32_t FrameStatus(Adapter* a, CardRequest* r) {
         }
     }
     CompleteRequest(a, r);
+    // Packets that finished behind the frame complete now, in their order.
+    CompleteFinishedSends(a);
     return STEP_DONE;
 }
 

@@ -69,6 +69,11 @@ void CompleteSend(Adapter* a, CardRequest* r) {
     }
     if (now)
         NdisMSendComplete(a->MiniportHandle, packet, NDIS_STATUS_SUCCESS);
+    CompleteFinishedSends(a);
+}
+
+void CompleteFinishedSends(Adapter* a) {
+    QueueLink* sent = &a->ResponseQueues[0];
     while (CardRequest* oldest = OldestRequest(sent)) {
         if (!(oldest->StepFlags & STEP_FINISHED))
             break;

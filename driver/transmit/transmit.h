@@ -18,3 +18,5 @@ uint32_t WriteFrame(Adapter* a, CardRequest* r);
 uint32_t TransmitStatus(Adapter* a, CardRequest* r);
 void CompleteSend(Adapter* a, CardRequest* r);
 uint32_t CompleteSendDeferred(Adapter* a, CardRequest* r);
+// Completes the finished packets at the old end of the transmit-status queue, in order.
+void CompleteFinishedSends(Adapter* a);

@@ -204,5 +204,24 @@ TEST_F(TransmitTest, NothingIsAllocatedPerFrame) {
     EXPECT_EQ(a->BroadcastFramesXmit, 50u);
 }
 
+// A management frame of the management driver shares the transmit-status queue with the
+// packets: a packet finished behind it completes when the frame's status comes.
+TEST_F(TransmitTest, PacketBehindAManagementFrameCompletesWithIt) {
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Held});
+    Bytes frameInput = {0, 0, 0, 0, 24, 0, 0, 0};  // the frame's length at 4
+    frameInput.insert(frameInput.end(), 24, 0);
+    std::copy(kPeer.begin(), kPeer.end(), frameInput.begin() + 8 + 16);
+    auto frame = kranman.submit(kranman.adapters().back(), 0x95002678, frameInput, 8);
+    host->pumpInterrupts();
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    EXPECT_TRUE(protocol.sendCompletions().empty()) << "the packet waits for the older frame";
+    card.releaseHeld(0);
+    host->pumpInterrupts();
+    EXPECT_TRUE(frame->completed());
+    EXPECT_EQ(frame->status(), 0u);
+    EXPECT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
 }  // namespace
 }  // namespace test
