@@ -1,5 +1,7 @@
 #include "tests/fuzz/started_adapter.h"
 
+#include <cstdlib>
+
 #include "driver/adapter/miniport.h"
 #include "platform/win32/registry.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -11,6 +13,9 @@ namespace {
 constexpr uint32_t kPortBase = 0x300;
 constexpr uint32_t kIrq = 10;
 constexpr uint16_t kAssociatedType = 3;
+// Inputs one adapter takes before a fresh machine replaces it: the management driver keeps
+// every event, and reading them back costs in proportion.
+constexpr unsigned kInputsPerAdapter = 512;
 
 }  // namespace
 
@@ -56,8 +61,16 @@ void StartedAdapter::checkAlive() {
 }
 
 StartedAdapter& TheAdapter() {
-    static StartedAdapter adapter;
-    return adapter;
+    static std::unique_ptr<StartedAdapter> adapter;
+    static unsigned inputs = 0;
+    if (inputs++ % kInputsPerAdapter == 0) {
+        adapter.reset();
+        adapter = std::make_unique<StartedAdapter>();
+        // The host's process-wide objects came after adapter: it must go before them.
+        if (inputs == 1)
+            std::atexit([] { adapter.reset(); });
+    }
+    return *adapter;
 }
 
 }  // namespace fuzz

@@ -1,5 +1,5 @@
-// A started adapter under the miniport host against an emulated card, kept for a whole fuzz
-// run: one machine that every input is fed to in turn.
+// A started adapter under the miniport host against an emulated card, kept across inputs:
+// one machine that many inputs are fed to in turn.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,7 @@ struct StartedAdapter {
     Adapter* a = nullptr;
 };
 
-// The process's one adapter, started on first use.
+// The adapter for the next input, started on first use and renewed now and then.
 StartedAdapter& TheAdapter();
 
 }  // namespace fuzz
