@@ -1,6 +1,7 @@
 #include "driver/adapter/miniport.h"
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
+#include "driver/oids/oids.h"
 #include "driver/receive/receive.h"
 #include "driver/transmit/transmit.h"
 
@@ -11,7 +12,7 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     NdisInitializeWrapper(&WrapperHandle, DriverObject, RegistryPath, nullptr);
     AdapterList = nullptr;
 
-    // The hang check, the information handlers and the reset join this record with them.
+    // The hang check and the reset join this record with them.
     NDIS_MINIPORT_CHARACTERISTICS c{};
     c.MajorNdisVersion = 3;
     c.MinorNdisVersion = 0;
@@ -21,6 +22,8 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     c.HandleInterruptHandler = MiniportHandleInterrupt;
     c.InitializeHandler = MiniportInitialize;
     c.ISRHandler = MiniportISR;
+    c.QueryInformationHandler = MiniportQueryInformation;
+    c.SetInformationHandler = MiniportSetInformation;
     c.ReconfigureHandler = nullptr;
     c.SendHandler = MiniportSend;
     c.TransferDataHandler = MiniportTransferData;

@@ -148,6 +148,16 @@ class NDISAPI Host {
     // handler or a bound protocol.
     NDIS_STATUS send(MiniportAdapter& adapter, PNDIS_PACKET packet);
 
+    // A query or set of an object, as a bound protocol makes it. With NDIS_STATUS_PENDING
+    // the buffer stays the miniport's until the completion shows in statusEvents().
+    struct Information {
+        NDIS_STATUS status;
+        ULONG bytesDone;  // written by a query, read by a set
+        ULONG bytesNeeded;
+    };
+    Information query(MiniportAdapter& adapter, ULONG oid, void* buffer, ULONG length);
+    Information set(MiniportAdapter& adapter, ULONG oid, const void* buffer, ULONG length);
+
     // Delivers the interrupts of devices whose line is high.
     void pumpInterrupts();
 

@@ -10,6 +10,30 @@ void Host::bind(MiniportAdapter& adapter, Protocol& protocol) {
 
 // The packet is the miniport's from the call on, until the miniport completes it (which
 // may happen before the handler has answered pending) or answers anything but pending.
+Host::Information Host::query(MiniportAdapter& adapter, ULONG oid, void* buffer, ULONG length) {
+    Information info{NDIS_STATUS_FAILURE, 0, 0};
+    W_QUERY_INFORMATION_HANDLER handler = characteristics_.QueryInformationHandler;
+    if (!adapter.running_ || !handler)
+        return info;
+    NDIS_HANDLE context = adapter.context_;
+    info.status = HostAccess::serialised(
+        [&] { return handler(context, oid, buffer, length, &info.bytesDone, &info.bytesNeeded); });
+    return info;
+}
+
+Host::Information Host::set(MiniportAdapter& adapter, ULONG oid, const void* buffer, ULONG length) {
+    Information info{NDIS_STATUS_FAILURE, 0, 0};
+    W_SET_INFORMATION_HANDLER handler = characteristics_.SetInformationHandler;
+    if (!adapter.running_ || !handler)
+        return info;
+    NDIS_HANDLE context = adapter.context_;
+    info.status = HostAccess::serialised([&] {
+        return handler(context, oid, const_cast<void*>(buffer), length, &info.bytesDone,
+                       &info.bytesNeeded);
+    });
+    return info;
+}
+
 NDIS_STATUS Host::send(MiniportAdapter& adapter, PNDIS_PACKET packet) {
     W_SEND_HANDLER handler = characteristics_.SendHandler;
     if (!adapter.running_ || !handler || !adapter.filter_.protocol)

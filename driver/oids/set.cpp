@@ -1,0 +1,168 @@
+// MiniportSetInformation: the packet filter (with the card's all-multicast attribute), the
+// look-ahead, the multicast list and the station address, the last three through the card.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/engine/engine.h"
+#include "driver/engine/queues.h"
+#include "driver/management/request_codes.h"
+#include "driver/oids/oids.h"
+
+namespace {
+
+constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
+constexpr ULONG OID_GEN_CURRENT_LOOKAHEAD = 0x0001010F;
+constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
+constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
+
+constexpr uint32_t NDIS_PACKET_TYPE_DIRECTED = 1;
+constexpr uint32_t NDIS_PACKET_TYPE_MULTICAST = 2;
+constexpr uint32_t NDIS_PACKET_TYPE_ALL_MULTICAST = 4;
+constexpr uint32_t NDIS_PACKET_TYPE_BROADCAST = 8;
+constexpr uint32_t kSupportedFilter = 16;
+
+constexpr uint32_t ATTR_ALL_MULTICAST = 9;
+constexpr uint32_t ATTR_MULTICAST_LIST = 0x403;
+constexpr uint8_t kVendorGroup[6] = {0x01, 0x5B, 0xD2, 0x00, 0x00, 0x00};
+
+uint32_t DropMaskOf(uint32_t f) {
+    uint32_t mask = 0;
+    if (!(f & NDIS_PACKET_TYPE_DIRECTED))
+        mask |= 1;
+    if (!(f & (NDIS_PACKET_TYPE_MULTICAST | NDIS_PACKET_TYPE_ALL_MULTICAST)))
+        mask |= 2;
+    if (!(f & NDIS_PACKET_TYPE_BROADCAST))
+        mask |= 4;
+    return mask;
+}
+
+// The request's input lives in a second pool record, returned when the request completes.
+void ReturnInputRecord(Adapter* a, CardRequest*, void* input) {
+    ReturnPoolRequest(a, static_cast<CardRequest*>(input));
+}
+
+void KeepNewAddress(Adapter* a, CardRequest* r, void* input) {
+    if (r->Status == REQ_STATUS_SUCCESS)
+        std::memcpy(a->MacAddress, static_cast<uint8_t*>(input) + 6, 6);
+}
+
+// Submits a set request of code with the input bytes held in a pool record of their own.
+NDIS_STATUS SubmitSet(Adapter* a, uint32_t code, const uint8_t* input, uint32_t length,
+                      RequestPostProcess onSuccess) {
+    CardRequest* holder = TakePoolRequest(a);
+    if (!holder)
+        return NDIS_STATUS_RESOURCES;
+    CardRequest* r = TakePoolRequest(a);
+    if (!r) {
+        ReturnPoolRequest(a, holder);
+        return NDIS_STATUS_RESOURCES;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(holder);
+    std::memcpy(bytes, input, length);
+    r->Code = code;
+    r->Flags = REQ_FLAG_NDIS | REQ_FLAG_SET;
+    r->Input = bytes;
+    r->InputLength = length;
+    r->PostProcess = onSuccess;
+    r->PostProcessContext = bytes;
+    r->PostProcess2 = ReturnInputRecord;
+    r->PostProcess2Context = holder;
+    if (SubmitRequest(a, r) == SUBMIT_PENDING)
+        return NDIS_STATUS_PENDING;
+    ReturnPoolRequest(a, r);
+    ReturnPoolRequest(a, holder);
+    return NDIS_STATUS_NOT_ACCEPTED;
+}
+
+// Input of an attribute write: u32 0, u32 id, u16 value length, the value.
+uint32_t AttributeWrite(uint8_t* out, uint32_t id, const void* value, uint16_t length) {
+    const uint32_t zero = 0;
+    std::memcpy(out, &zero, 4);
+    std::memcpy(out + 4, &id, 4);
+    std::memcpy(out + 8, &length, 2);
+    std::memcpy(out + 10, value, length);
+    return 10u + length;
+}
+
+NDIS_STATUS SetPacketFilter(Adapter* a, uint32_t f) {
+    const bool changed = (f ^ a->PacketFilter) & NDIS_PACKET_TYPE_ALL_MULTICAST;
+    a->PacketFilter = f;
+    a->DropMask = DropMaskOf(f);
+    if (!changed)
+        return NDIS_STATUS_SUCCESS;
+    const uint16_t all = (f >> 2) & 1;
+    uint8_t input[12];
+    const uint32_t length = AttributeWrite(input, ATTR_ALL_MULTICAST, &all, 2);
+    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length, nullptr);
+}
+
+NDIS_STATUS SetMulticastList(Adapter* a, const uint8_t* addresses, uint32_t n) {
+    uint32_t count = n + 1;
+    a->ModeFlags &= ~FLAG_VENDOR_GROUP;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (std::memcmp(addresses + 6 * i, kVendorGroup, 6) == 0) {
+            a->ModeFlags |= FLAG_VENDOR_GROUP;
+            count = n;
+        }
+    }
+    if (std::min(a->MaxMulticast, kMulticastListCap) < count)
+        return NDIS_STATUS_INVALID_DATA;
+    uint8_t list[6 * (kMulticastListCap + 1)];
+    if (n)
+        std::memcpy(list, addresses, 6 * n);
+    if (count > n)
+        std::memcpy(list + 6 * n, kVendorGroup, 6);
+    uint8_t input[10 + sizeof(list)];
+    const uint32_t length =
+        AttributeWrite(input, ATTR_MULTICAST_LIST, list, static_cast<uint16_t>(6 * count));
+    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length, nullptr);
+}
+
+// Leaving the BSS sets the new address (input: u32 0, u16 0, the address).
+NDIS_STATUS SetStationAddress(Adapter* a, const uint8_t* address) {
+    uint8_t input[12] = {};
+    std::memcpy(input + 6, address, 6);
+    return SubmitSet(a, REQ_LEAVE, input, sizeof(input), KeepNewAddress);
+}
+
+}  // namespace
+
+NDIS_STATUS MiniportSetInformation(NDIS_HANDLE MiniportAdapterContext, ULONG Oid,
+                                   PVOID InformationBuffer, ULONG InformationBufferLength,
+                                   PULONG BytesRead, PULONG BytesNeeded) {
+    auto* a = static_cast<Adapter*>(MiniportAdapterContext);
+    const auto* buffer = static_cast<const uint8_t*>(InformationBuffer);
+    switch (Oid) {
+        case OID_GEN_CURRENT_PACKET_FILTER: {
+            if (InformationBufferLength != 4) {
+                *BytesNeeded = 4;
+                return NDIS_STATUS_INVALID_LENGTH;
+            }
+            *BytesRead = 4;
+            uint32_t f;
+            std::memcpy(&f, buffer, 4);
+            if (f >= kSupportedFilter) {
+                *BytesNeeded = 0;
+                return NDIS_STATUS_NOT_SUPPORTED;
+            }
+            return SetPacketFilter(a, f);
+        }
+        case OID_GEN_CURRENT_LOOKAHEAD:
+            *BytesRead = 4;
+            return NDIS_STATUS_SUCCESS;
+        case OID_802_3_CURRENT_ADDRESS:
+            if (InformationBufferLength != 6)
+                return NDIS_STATUS_INVALID_DATA;
+            *BytesRead = 6;
+            return SetStationAddress(a, buffer);
+        case OID_802_3_MULTICAST_LIST:
+            if (InformationBufferLength % 6)
+                return NDIS_STATUS_INVALID_DATA;
+            *BytesRead = InformationBufferLength;
+            if (InformationBufferLength / 6 > kMulticastListCap)
+                return NDIS_STATUS_INVALID_DATA;
+            return SetMulticastList(a, buffer, InformationBufferLength / 6);
+        default:
+            return NDIS_STATUS_INVALID_OID;
+    }
+}
