@@ -3,6 +3,7 @@
 #include "driver/hostif/hostif.h"
 #include "driver/oids/oids.h"
 #include "driver/receive/receive.h"
+#include "driver/recovery/recovery.h"
 #include "driver/transmit/transmit.h"
 
 NDIS_HANDLE WrapperHandle;
@@ -12,10 +13,10 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     NdisInitializeWrapper(&WrapperHandle, DriverObject, RegistryPath, nullptr);
     AdapterList = nullptr;
 
-    // The hang check and the reset join this record with them.
     NDIS_MINIPORT_CHARACTERISTICS c{};
     c.MajorNdisVersion = 3;
     c.MinorNdisVersion = 0;
+    c.CheckForHangHandler = MiniportCheckForHang;
     c.DisableInterruptHandler = MiniportDisableInterrupt;
     c.EnableInterruptHandler = MiniportEnableInterrupt;
     c.HaltHandler = MiniportHalt;
@@ -25,6 +26,7 @@ NDIS_STATUS DriverEntry(PVOID DriverObject, PVOID RegistryPath) {
     c.QueryInformationHandler = MiniportQueryInformation;
     c.SetInformationHandler = MiniportSetInformation;
     c.ReconfigureHandler = nullptr;
+    c.ResetHandler = MiniportReset;
     c.SendHandler = MiniportSend;
     c.TransferDataHandler = MiniportTransferData;
     if (NdisMRegisterMiniport(WrapperHandle, &c, sizeof(c)) != NDIS_STATUS_SUCCESS) {

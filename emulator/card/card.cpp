@@ -154,8 +154,11 @@ void Card::writeControl(uint16_t value) {
     }
     if (!wasHeld)
         hold();
-    if (value & kCtlResetPulse)
+    // A reset pulse clears the loader and every latched event (a failure included).
+    if (value & kCtlResetPulse) {
         loader_.reset();
+        status_ = 0;
+    }
     switch (value & kCtlLoaderOp) {
         case kLoaderPoke:
             loader_.poke();

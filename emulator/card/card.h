@@ -45,6 +45,9 @@ struct Faults {
     // EV_READY after a wake request appears on the k-th status read after it; 0 and 1: at once.
     uint32_t wakeAfterPolls = 0;
     std::optional<RawIdentity> identity;
+    // The next this many identity records read 0 in word 0, as a firmware that came up
+    // broken answers: each start of the host that reads one fails.
+    uint32_t failedStarts = 0;
     std::optional<uint16_t> signature;
 };
 

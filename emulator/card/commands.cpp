@@ -66,7 +66,11 @@ CardError Card::identify(uint16_t) {
             output_.push(word);
         return CardError::None;
     }
-    const uint16_t record[] = {2, identity_.model, identity_.major, identity_.minor};
+    const bool broken = faults_.failedStarts != 0;
+    if (broken)
+        --faults_.failedStarts;
+    const uint16_t record[] = {uint16_t(broken ? 0 : 2), identity_.model, identity_.major,
+                               identity_.minor};
     output_.push(static_cast<uint16_t>(sizeof(record)));
     for (const uint16_t word : record)
         output_.push(word);

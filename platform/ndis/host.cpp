@@ -109,6 +109,20 @@ void Host::halt(MiniportAdapter& adapter) {
         dispatch([&] { characteristics_.HaltHandler(adapter.context_); });
 }
 
+Host::HangCheck Host::checkForHang(MiniportAdapter& adapter) {
+    HangCheck check;
+    const auto& c = characteristics_;
+    if (!adapter.running_ || !c.CheckForHangHandler) return check;
+    NDIS_HANDLE context = adapter.context_;
+    check.resetAsked = dispatch([&] { return c.CheckForHangHandler(context) != FALSE; });
+    if (!check.resetAsked || !c.ResetHandler) return check;
+    BOOLEAN addressing = FALSE;
+    check.resetStatus = dispatch([&] { return c.ResetHandler(&addressing, context); });
+    check.addressingReset = addressing != FALSE;
+    adapter.statusEvents_.push_back({StatusEvent::Reset, check.resetStatus});
+    return check;
+}
+
 void Host::pumpInterrupts() {
     dispatch([] {});
 }

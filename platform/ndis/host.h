@@ -30,7 +30,7 @@ struct ErrorLogEntry {
 
 // Status indications and the completions of pended queries and sets, in order.
 struct StatusEvent {
-    enum Kind { Indicate, Complete, QueryComplete, SetComplete } kind;
+    enum Kind { Indicate, Complete, QueryComplete, SetComplete, Reset } kind;
     NDIS_STATUS status;  // 0 for Complete
     bool operator==(const StatusEvent&) const = default;
 };
@@ -157,6 +157,16 @@ class NDISAPI Host {
     };
     Information query(MiniportAdapter& adapter, ULONG oid, void* buffer, ULONG length);
     Information set(MiniportAdapter& adapter, ULONG oid, const void* buffer, ULONG length);
+
+    // One periodic hang check, as NDIS makes it (every two seconds); when the miniport asks
+    // for it, the reset follows, and a reset that needs the addresses again shows as a
+    // Reset status event with the reset's status.
+    struct HangCheck {
+        bool resetAsked = false;
+        NDIS_STATUS resetStatus = NDIS_STATUS_SUCCESS;
+        bool addressingReset = false;
+    };
+    HangCheck checkForHang(MiniportAdapter& adapter);
 
     // Delivers the interrupts of devices whose line is high.
     void pumpInterrupts();

@@ -1,0 +1,89 @@
+#include "driver/engine/engine.h"
+#include "driver/engine/queues.h"
+#include "driver/hostif/hostif.h"
+#include "driver/oids/media_state.h"
+#include "driver/recovery/recovery.h"
+#include "driver/stations/station_table.h"
+
+namespace {
+
+bool CardPresent(Adapter* a) {
+    return (ReadRegister(a, REG_SIGNATURE) & 0xFF) == CARD_SIGNATURE;
+}
+
+void Kill(Adapter* a) {
+    SetInterruptMask(a, MASK_OFF);
+    a->State = STATE_DEAD;
+}
+
+// One tick off a request the engine holds outside the queues; answers whether it ran out.
+bool Expires(CardRequest* r) {
+    return r && r->Ticks && --r->Ticks == 0;
+}
+
+}  // namespace
+
+void AgeRequests(Adapter* a) {
+    if (!(a->ModeFlags & FLAG_TIMEOUTS))
+        return;
+    bool expired = Expires(a->BufferWaitRequest);
+    expired = Expires(a->CurrentRequest) || expired;
+    AgeQueue(a, &a->ResponseQueues[0], REQ_STATUS_TIMEOUT, nullptr, false, false);
+    uint32_t n = 0;
+    for (uint32_t k = 2; k <= 4; ++k)
+        n += AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_TIMEOUT, nullptr, false, false);
+    if (n > 0 || expired)
+        Kill(a);
+}
+
+// The send queue's count follows its records, so that sends are accepted again.
+void FailAllRequests(Adapter* a) {
+    CardRequest* current = a->CurrentRequest;
+    if (current && current != &a->EventRecord && current != a->BufferWaitRequest &&
+        !Queued(current)) {
+        current->Status = REQ_STATUS_FAILED;
+        current->Complete(a, current);
+    }
+    a->CurrentRequest = nullptr;
+    if (CardRequest* waiting = a->BufferWaitRequest; waiting && !Queued(waiting)) {
+        waiting->Status = REQ_STATUS_FAILED;
+        waiting->Complete(a, waiting);
+    }
+    a->BufferWaitRequest = nullptr;
+    AgeQueue(a, &a->ResponseQueues[0], REQ_STATUS_TIMEOUT, nullptr, true, false);
+    for (uint32_t k = 1; k < kResponseQueues; ++k)
+        AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_FAILED, nullptr, true, false);
+    AgeQueue(a, &a->SendQueue, REQ_STATUS_TIMEOUT, &a->SendQueueCount, true, false);
+    AgeQueue(a, &a->CommandQueue, REQ_STATUS_FAILED, nullptr, true, false);
+}
+
+BOOLEAN MiniportCheckForHang(NDIS_HANDLE MiniportAdapterContext) {
+    auto* a = static_cast<Adapter*>(MiniportAdapterContext);
+    a->HangTicks += 1;
+    if ((a->ModeFlags & FLAG_LINK_WATCH_ARMED) && a->HangTicks == LINK_WATCH_TICKS) {
+        a->ModeFlags &= ~(FLAG_LINK_WATCH | FLAG_LINK_WATCH_ARMED);
+        SetMediaState(a, MEDIA_DISCONNECTED);
+    }
+    if ((a->ModeFlags & FLAG_LINK_WATCH) && !(a->ModeFlags & FLAG_LINK_WATCH_ARMED)) {
+        a->HangTicks = 0;
+        a->ModeFlags |= FLAG_LINK_WATCH_ARMED;
+    }
+    if (!CardPresent(a)) {
+        Kill(a);
+        FailAllRequests(a);
+        return TRUE;
+    }
+    if (a->HangFlag)
+        return TRUE;
+    LockAdapter(a);
+    if (!QueueEmpty(&a->CommandQueue))
+        a->HangFlag = 1;
+    UnlockAdapter(a);
+    AgeRequests(a);
+    if (a->State == STATE_DEAD)
+        return TRUE;
+    if (a->ModeFlags & FLAG_IBSS)
+        AgeStationBucket(a);
+    SetInterruptMask(a, MASK_READY_ON);
+    return FALSE;
+}
