@@ -92,8 +92,13 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     // 13.-14.
     if (a->KranmanReset)
         a->KranmanReset(a->KranmanContext);
-    if (!RestartCard(a))
+    // A card that does not restart keeps the remembered requests for the next reset:
+    // completing the aged queues above cleared CurrentRequest.
+    if (!RestartCard(a)) {
+        a->CurrentRequest = current;
+        a->BufferWaitRequest = waiting;
         return NDIS_STATUS_HARD_ERRORS;
+    }
 
     // 15.-17.
     if (current && current != &a->EventRecord && !currentQueued) {

@@ -1,8 +1,12 @@
 // End to end through the host and the management driver's policy: adapters scan the
 // emulated air, join "LabNet" through its access point, or start and join an IBSS, and
 // pass Ethernet frames.
+#include "driver/hostif/registers.h"
 #include "driver/management/request_codes.h"
+#include "emulator/card/firmware_image.h"
 #include "emulator/card/station_firmware.h"
+
+#include <set>
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
 #include "outside/kranman/station_manager.h"
@@ -28,6 +32,8 @@ class StationManagementTest : public CardFixture {
     void SetUp() override {
         CardFixture::SetUp();
         startHost();
+        // The adapters download their firmware, at start and at every reset.
+        downloadImage("kran.bin", emulator::buildFirmwareImage({0x0362, 1, 4}, 2000));
         auto model = std::make_unique<emulator::StationFirmware>(second);
         model->setLong(emulator::kLongStationAddress, kSecondAddress);
         second.setFirmwareModel(std::move(model));
@@ -157,6 +163,78 @@ TEST_F(StationManagementTest, DeauthenticationAndDisassociationUndoTheLink) {
     ASSERT_EQ(deauth->status(), 0u);
     EXPECT_FALSE(FindStation(x, kLabNet.data())->Flags & STA_AUTH);
     EXPECT_FALSE(a.manager->linkUp()) << "the card reported the loss";
+}
+
+// Runs hang checks on both adapters, as NDIS does every two seconds, until the adapter
+// reset itself (or gave up); answers the reset's status.
+NDIS_STATUS RecoverBy(ndis::Host& host, ndis::MiniportAdapter& m, ndis::MiniportAdapter& other) {
+    for (int tick = 0; tick < 20; ++tick) {
+        host.checkForHang(other);
+        const auto check = host.checkForHang(m);
+        host.pumpInterrupts();
+        if (check.resetAsked)
+            return check.resetStatus;
+    }
+    return NDIS_STATUS_FAILURE;
+}
+
+struct Fault {
+    const char* what;
+    std::function<void(StationManagementTest&)> inject;
+    std::function<void(StationManagementTest&)> mend;
+};
+
+TEST_F(StationManagementTest, RecoveryRestartsTheCardAndTrafficFlowsAgain) {
+    const Fault faults[] = {
+        {"fatal event", [](auto& t) { t.card.raiseEvents(EV_FATAL); }, [](auto&) {}},
+        {"removed and reinserted", [](auto& t) { t.card.faults().signature = 0xFFFF; },
+         [](auto& t) { t.card.faults().signature.reset(); }},
+        {"silenced", [](auto& t) { t.card.faults().completeOnPoll = 1u << 30; },
+         [](auto& t) { t.card.faults().completeOnPoll = 0; }},
+    };
+    ASSERT_TRUE(a.manager->scan() && a.manager->connect("LabNet"));
+    ASSERT_TRUE(b.manager->scan() && b.manager->connect("LabNet"));
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        const size_t delivered = b.protocol.frames().size();
+        send(a, b, 100);
+        ASSERT_EQ(b.protocol.frames().size(), delivered + 1) << "traffic before the fault";
+        const size_t blocks = card.blocks().size();
+        const unsigned resets = kranman.report(kranman.adapters()[0])->resets;
+        fault.inject(*this);
+        // Traffic and a management request meet the fault.
+        send(a, b, 100);
+        auto request = kranman.submit(kranman.adapters()[0], REQ_SUBCOMMAND_2, Bytes(6, 0), 8);
+        host->pumpInterrupts();
+        NDIS_STATUS status = RecoverBy(*host, *a.miniport, *b.miniport);
+        fault.mend(*this);
+        if (status != NDIS_STATUS_SUCCESS)
+            status = RecoverBy(*host, *a.miniport, *b.miniport);
+        ASSERT_EQ(status, NDIS_STATUS_SUCCESS);
+        EXPECT_TRUE(request->finished());
+        EXPECT_GT(card.blocks().size(), blocks) << "the image went down again";
+        EXPECT_GT(kranman.report(kranman.adapters()[0])->resets, resets)
+            << "the management driver was told";
+        Adapter* x = context(*a.miniport);
+        EXPECT_FALSE(x->ModeFlags & FLAG_IN_BSS);
+
+        // The management driver joins again and traffic flows.
+        ASSERT_TRUE(a.manager->scan());
+        ASSERT_TRUE(a.manager->connect("LabNet"));
+        const size_t before = b.protocol.frames().size();
+        send(a, b, 200);
+        EXPECT_EQ(b.protocol.frames().size(), before + 1);
+        uint32_t pooled = 0;
+        for (CardRequest* r = x->RequestFreeList; r; r = r->PoolLink)
+            ++pooled;
+        EXPECT_EQ(pooled, kRequestPoolSize) << "no record lost";
+        EXPECT_EQ(x->PendingCount, 0u);
+        // Every packet completed at most once; none is held by the adapter any more.
+        std::set<PNDIS_PACKET> completed;
+        for (auto& c : a.protocol.sendCompletions())
+            EXPECT_TRUE(completed.insert(c.packet).second);
+        EXPECT_TRUE(a.miniport->sendViolations().empty());
+    }
 }
 
 }  // namespace
