@@ -131,7 +131,7 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
     claims.interrupt = true;
 
     // 12. The card must be present and alive.
-    if ((ReadRegister(a, REG_SIGNATURE) & 0xFF) != CARD_SIGNATURE)
+    if (!CardPresent(a))
         return Fail(a, claims, NDIS_ERROR_CODE_BAD_VERSION);
 
     // 13. The firmware image, when asked for. A name too long for the loader's buffer

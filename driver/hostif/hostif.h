@@ -18,6 +18,11 @@ inline void WriteRegister(const Adapter* a, uint32_t reg, uint16_t value) {
     WRITE_PORT_USHORT(CardPort(a, reg), value);
 }
 
+// The card is present and alive: its signature register's low byte reads CARD_SIGNATURE.
+inline bool CardPresent(const Adapter* a) {
+    return (ReadRegister(a, REG_SIGNATURE) & 0xFF) == CARD_SIGNATURE;
+}
+
 // Read-modify-write of REG_CONTROL under the adapter lock.
 void UpdateControl(Adapter* a, uint16_t (*update)(uint16_t));
 

@@ -286,21 +286,13 @@ uint32_t FrameStatus(Adapter* a, CardRequest* r) {
     DrainData(a, (r->ResponseLength + 1) / 2);
     r->ResponseLength = 0;
     r->Status = (s & 0x8000) ? uint32_t(s & 0x7FFF) << 16 : REQ_STATUS_SUCCESS;
-    if (StationEntry* st = r->Station) {
-        if (s) {
-            st->Details.TxErrors += 1;
-        } else {
-            st->Details.FramesTransmitted += 1;
-            st->Details.BytesTransmitted += r->InputLength;
-            st->Details.LastTxInfo = 0;
-            st->Details.LastTxRate = 0;
-        }
-        if (--st->Outstanding == 0) {
-            st->Flags &= ~STA_TX_PENDING;
-            if (!st->Flags)
-                ReleaseStation(a, st);
-        }
+    if (StationEntry* st = r->Station; st && !s) {
+        st->Details.FramesTransmitted += 1;
+        st->Details.BytesTransmitted += r->InputLength;
+        st->Details.LastTxInfo = 0;
+        st->Details.LastTxRate = 0;
     }
+    EndTransmitCharge(a, r->Station, s != 0);
     CompleteRequest(a, r);
     // Packets that finished behind the frame complete now, in their order.
     CompleteFinishedSends(a);
@@ -314,31 +306,18 @@ uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
     uint8_t* address1 = frame + 4;
     uint8_t* address3 = frame + 16;
     std::memcpy(frame + 10, a->MacAddress, 6);
-    StationEntry* station;
     if (a->ModeFlags & FLAG_AP) {
         std::memcpy(address3, a->MacAddress, 6);
         Put16(frame, 0x0200);
-        station = FindStation(a, address1);
     } else if (a->ModeFlags & FLAG_IBSS) {
         std::memcpy(address3, a->CurrentBss.Bssid, 6);
         Put16(frame, 0);
-        station = FindOrCreateStation(a, address1);
-        if (station) {
-            station->Flags |= STA_ADHOC_PEER;
-            station->IdleTicks = 0;
-        }
     } else {
         std::memcpy(address1, a->CurrentBss.Bssid, 6);
         Put16(frame, 0x0100);
-        station = FindStation(a, address3);
     }
-    r->Param = station && station->TxWord != kNoTxWord ? station->TxWord : a->DefaultTxWord;
-    StationEntry* charged = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? station : a->ApStation;
-    if (charged) {
-        charged->Flags |= STA_TX_PENDING;
-        charged->Outstanding += 1;
-    }
-    r->Station = charged;
+    const uint8_t* destination = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? address1 : address3;
+    r->Station = ChargeTransmit(a, destination, &r->Param);
     return IssueCommand(a, r);
 }
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool CardPresent(Adapter* a) {
-    return (ReadRegister(a, REG_SIGNATURE) & 0xFF) == CARD_SIGNATURE;
-}
-
 void Kill(Adapter* a) {
     SetInterruptMask(a, MASK_OFF);
     a->State = STATE_DEAD;

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool CardPresent(Adapter* a) {
-    return (ReadRegister(a, REG_SIGNATURE) & 0xFF) == CARD_SIGNATURE;
-}
-
 constexpr uint16_t kResetPokeAddress = 0xFFA0;
 
 // Records go back to the pool without completion; answers how many.

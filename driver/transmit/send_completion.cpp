@@ -16,11 +16,17 @@ void ReleasePacketRecord(Adapter* a, CardRequest* r) {
     ReturnPoolRequest(a, r);
 }
 
-void ChargeCompletion(Adapter* a, CardRequest* r) {
-    StationEntry* s = r->Station;
+// A finished record's completion, should it be completed again (timed out or aborted).
+void FinishDeferred(Adapter* a, CardRequest* r) {
+    CompleteSendDeferred(a, r);
+}
+
+}  // namespace
+
+void EndTransmitCharge(Adapter* a, StationEntry* s, bool failed) {
     if (!s)
         return;
-    if (r->Status != REQ_STATUS_SUCCESS)
+    if (failed)
         s->Details.TxErrors += 1;
     if (--s->Outstanding != 0)
         return;
@@ -29,15 +35,8 @@ void ChargeCompletion(Adapter* a, CardRequest* r) {
         ReleaseStation(a, s);
 }
 
-// A finished record's completion, should it be completed again (timed out or aborted).
-void FinishDeferred(Adapter* a, CardRequest* r) {
-    CompleteSendDeferred(a, r);
-}
-
-}  // namespace
-
 void CompleteSend(Adapter* a, CardRequest* r) {
-    ChargeCompletion(a, r);
+    EndTransmitCharge(a, r->Station, r->Status != REQ_STATUS_SUCCESS);
     if (r->Status != REQ_STATUS_SUCCESS)
         a->XmitError += 1;
     else

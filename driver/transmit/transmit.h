@@ -10,6 +10,13 @@ constexpr uint32_t kEarlySendRefusalLimit = 100;
 
 NDIS_STATUS MiniportSend(NDIS_HANDLE MiniportAdapterContext, PNDIS_PACKET Packet, UINT Flags);
 
+// The station charged with a frame to destination (pending transmission counted), and its
+// transmit control word: the station's own, else DefaultTxWord.
+StationEntry* ChargeTransmit(Adapter* a, const uint8_t* destination, uint16_t* txWord);
+// A charged transmission ended: errors counted, the pending count dropped, the entry
+// released when nothing keeps it.
+void EndTransmitCharge(Adapter* a, StationEntry* station, bool failed);
+
 uint32_t StartTransmit(Adapter* a, CardRequest* r);
 uint32_t AfterTransmitAllocate(Adapter* a, CardRequest* r);
 uint32_t RetryTransmit(Adapter* a, CardRequest* r);

@@ -27,27 +27,6 @@ void Put16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The station charged with the frame, with its transmit control word.
-StationEntry* ChargeStation(Adapter* a, const uint8_t* destination, uint16_t* txWord) {
-    StationEntry* entry;
-    if (a->ModeFlags & FLAG_IBSS) {
-        entry = FindOrCreateStation(a, destination);
-        if (entry) {
-            entry->Flags |= STA_ADHOC_PEER;
-            entry->IdleTicks = 0;
-        }
-    } else {
-        entry = FindStation(a, destination);
-    }
-    *txWord = entry && entry->TxWord != kNoTxWord ? entry->TxWord : a->DefaultTxWord;
-    StationEntry* charged = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? entry : a->ApStation;
-    if (charged) {
-        charged->Flags |= STA_TX_PENDING;
-        charged->Outstanding += 1;
-    }
-    return charged;
-}
-
 void BuildTxHeader(Adapter* a, const uint8_t* destination, const uint8_t* source) {
     uint8_t* h = a->TxHeader;
     std::memcpy(h + 10, a->MacAddress, 6);
@@ -103,6 +82,26 @@ bool WriteChained(Adapter* a, const uint8_t* bytes, uint32_t length, bool pendin
 
 }  // namespace
 
+StationEntry* ChargeTransmit(Adapter* a, const uint8_t* destination, uint16_t* txWord) {
+    StationEntry* entry;
+    if (a->ModeFlags & FLAG_IBSS) {
+        entry = FindOrCreateStation(a, destination);
+        if (entry) {
+            entry->Flags |= STA_ADHOC_PEER;
+            entry->IdleTicks = 0;
+        }
+    } else {
+        entry = FindStation(a, destination);
+    }
+    *txWord = entry && entry->TxWord != kNoTxWord ? entry->TxWord : a->DefaultTxWord;
+    StationEntry* charged = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? entry : a->ApStation;
+    if (charged) {
+        charged->Flags |= STA_TX_PENDING;
+        charged->Outstanding += 1;
+    }
+    return charged;
+}
+
 uint32_t StartTransmit(Adapter* a, CardRequest* r) {
     const uint8_t* frame = r->BufferAddress;
     const uint16_t etherType = static_cast<uint16_t>((frame[12] << 8) | frame[13]);
@@ -114,7 +113,7 @@ uint32_t StartTransmit(Adapter* a, CardRequest* r) {
         r->FrameLength = r->FrameTotalLength + 10;
     }
     uint16_t txWord;
-    r->Station = ChargeStation(a, frame, &txWord);
+    r->Station = ChargeTransmit(a, frame, &txWord);
     WriteRegister(a, REG_DATA, txWord);
     IssueCardCommand(a, static_cast<uint16_t>(CMD_TRANSMIT + r->FrameLength + 4));
     r->Step = AfterTransmitAllocate;
