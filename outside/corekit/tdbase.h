@@ -1,0 +1,76 @@
+// Settings databases: named sets of integer and text values by key, stored in a settings area.
+//
+// Keys compare without regard to ASCII case ("Monitor/Start" is "MONITOR/START"). Each value
+// is a registry value of the set's key, named by its full key: integers as REG_DWORD, texts as
+// REG_SZ. A set is used from one thread at a time; the manager may be used from any thread.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "outside/corekit/corekit_api.h"
+
+class COREKIT_API TDBASE {
+  public:
+    explicit TDBASE(const char* name);
+    ~TDBASE();
+    TDBASE(const TDBASE&) = delete;
+    TDBASE& operator=(const TDBASE&) = delete;
+
+    const char* Name() const { return name_.c_str(); }
+
+    // Replaces the values with those stored at area\path and makes that key the set's store.
+    // The first two arguments are accepted and not used. 0 when the key cannot be opened.
+    int Load(int, int, int area, const char* path);
+
+    // The value; 0 when absent. A text value reads as its leading decimal number.
+    int GetInt(const char* key) const;
+    // The text (an integer value reads as its decimal text); nullptr when absent. The text
+    // belongs to the set: it stays valid until this key's value changes or the set is destroyed.
+    const char* GetStr(const char* key) const;
+
+    int SetInt(const char* key, int value);
+    int SetStr(const char* key, const char* text);
+
+    // Writes every value to the store, one registry transaction per value in key order; 0 when
+    // the set was never loaded or a write failed. A crash during Save can leave the values of
+    // keys before some point new and the rest old, each value whole.
+    int Save();
+
+    // Copies every value of other into this set, overwriting values of the same key.
+    int Add(const TDBASE* other);
+
+  private:
+    struct Caseless {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    struct Value {
+        bool isText;
+        int number;
+        std::string text;
+    };
+
+    std::string name_;
+    int area_ = -1;
+    std::string path_;
+    std::map<std::string, Value, Caseless> values_;
+};
+
+// The registered sets, found by name without regard to case.
+class COREKIT_API TDBASEMANAGER {
+  public:
+    // 0 when base is null or already registered.
+    int RegisterTDBase(TDBASE* base);
+    // 0 when base was not registered.
+    int UnregisterTDBase(TDBASE* base);
+    // The set registered first under that name; nullptr when none.
+    TDBASE* GetTDBase(const char* name);
+
+  private:
+    std::mutex lock_;
+    std::vector<TDBASE*> bases_;
+};
+
+COREKIT_API extern TDBASEMANAGER* pTDBMan;
