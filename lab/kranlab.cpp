@@ -1,51 +1,95 @@
-// kranlab: brings the driver up on an emulated card under the miniport host, shows what
-// it found, and halts it.
+// kranlab: brings the driver up on emulated cards under the miniport host, joins them to
+// the emulated air through the management driver, passes traffic between them, shows what
+// happened, and halts them.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "driver/adapter/adapter.h"
-#include "emulator/card/card.h"
 #include "lab/lab_registry.h"
-#include "outside/kranman/kranman.h"
-#include "platform/ndis/host.h"
+#include "lab/lab_world.h"
 #include "platform/win32/registry.h"
 
 namespace {
 
-constexpr uint32_t kPortBase = 0x300;
-constexpr uint32_t kIrq = 10;
+lab::WorldOptions defaultWorld() {
+    lab::WorldOptions w;
+    w.driver = W36X_DRIVER_PATH;
+    w.files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
+    w.parametersKey = kLabParametersKey;
+    return w;
+}
 
 struct Options {
     std::string registry = ":memory:";
-    std::string driver = W36X_DRIVER_PATH;
-    std::string files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
+    lab::WorldOptions world = defaultWorld();
+    int rounds = 200;
 };
+
+constexpr int kMaxAdapters = 4;
+// A hang check every so many rounds of traffic, as the host's periodic timer would.
+constexpr int kRoundsPerHangCheck = 20;
+constexpr size_t kPayloads[] = {46, 300, 1500};
 
 void usage() {
     std::printf(
-        "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR]\n"
+        "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
+        "               [--adhoc] [--rounds N] [--capture FILE]\n"
         "  --registry FILE  registry database to use (default: a private in-memory one);\n"
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
-        "  --files DIR      where the driver finds its firmware image (default: the build's)\n");
+        "  --files DIR      where the driver finds its firmware image (default: the build's)\n"
+        "  --adapters N     emulated cards, 1 to 4 (default 2)\n"
+        "  --adhoc          the first adapter starts an IBSS the others join, instead of\n"
+        "                   all joining the access point's network\n"
+        "  --rounds N       rounds of traffic, each adapter sending to the next (default 200)\n"
+        "  --capture FILE   writes every frame on the air to FILE (pcap, 802.11)\n"
+        "exit status 0 when every adapter joined, every frame sent arrived and the halts\n"
+        "left nothing held\n");
+}
+
+bool number(const std::string& text, int low, int high, int& out) {
+    try {
+        size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used != text.size() || value < low || value > high)
+            return false;
+        out = value;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        std::string* target = arg == "--registry" ? &o.registry
-                              : arg == "--driver" ? &o.driver
-                              : arg == "--files"  ? &o.files
-                                                  : nullptr;
-        if (!target || i + 1 == argc) {
+        if (arg == "--adhoc") {
+            o.world.adHoc = true;
+            continue;
+        }
+        std::string* target = arg == "--registry"  ? &o.registry
+                              : arg == "--driver"  ? &o.world.driver
+                              : arg == "--files"   ? &o.world.files
+                              : arg == "--capture" ? &o.world.capture
+                                                   : nullptr;
+        const bool counted = arg == "--adapters" || arg == "--rounds";
+        if ((!target && !counted) || i + 1 == argc) {
             if (arg != "--help" && arg != "-h")
                 std::fprintf(stderr, "kranlab: bad argument %s\n", arg.c_str());
             usage();
             return false;
         }
-        *target = argv[++i];
+        const std::string value = argv[++i];
+        if (target) {
+            *target = value;
+        } else if (!(arg == "--adapters" ? number(value, 1, kMaxAdapters, o.world.adapters)
+                                         : number(value, 0, 1000000, o.rounds))) {
+            std::fprintf(stderr, "kranlab: %s %s is out of range\n", arg.c_str(), value.c_str());
+            usage();
+            return false;
+        }
     }
     return true;
 }
@@ -78,6 +122,53 @@ const char* errorName(NDIS_ERROR_CODE code) {
     }
 }
 
+std::string macText(const uint8_t* m) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4],
+                  m[5]);
+    return text;
+}
+
+void reportStart(size_t index, const lab::LabAdapter& la, const LabParameters& parameters) {
+    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+    std::printf("adapter %zu I/O base 0x%X, interrupt %u, bus type %u, station %s\n", index,
+                a->IoBaseAddress, a->InterruptNumber, a->BusType, macText(a->MacAddress).c_str());
+    if (a->FirmwareImage)
+        std::printf("          firmware %s, %u bytes, %zu block(s), card runs it from %s\n",
+                    parameters.firmwareImage.c_str(), a->FirmwareLength, la.card->blocks().size(),
+                    la.card->firmware() == emulator::Firmware::Ram ? "RAM" : "ROM");
+    else
+        std::printf("          firmware built-in (no download asked for)\n");
+    std::printf(
+        "          identity %04X %04X %04X %04X (model W%X, firmware %u.%u), kranman "
+        "interface 0x%08X\n",
+        a->CardIdentity[0], a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3],
+        a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3], a->InterfaceVersion);
+    std::printf(
+        "          state %s, interrupt mask 0x%04X, link speed %u kbit/s, multicast list "
+        "up to %u\n",
+        stateName(a->State), a->InterruptMask, a->LinkSpeed / 1000, a->MaxMulticast);
+}
+
+void reportLink(size_t index, const lab::LabAdapter& la) {
+    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+    std::printf("adapter %zu media %s, %s \"%s\" BSSID %s channel %u\n", index,
+                a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
+                (a->ModeFlags & FLAG_IBSS) ? "IBSS" : "BSS", la.manager->networkName().c_str(),
+                macText(a->CurrentBss.Bssid).c_str(), la.card->channel().value_or(0));
+}
+
+void reportTraffic(size_t index, const lab::LabAdapter& la) {
+    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+    std::printf(
+        "adapter %zu sent %llu (%llu failed), received %llu frames / %llu bytes, "
+        "state %s\n",
+        index, static_cast<unsigned long long>(la.protocol->completions),
+        static_cast<unsigned long long>(la.protocol->failures),
+        static_cast<unsigned long long>(la.protocol->framesIn),
+        static_cast<unsigned long long>(la.protocol->bytesIn), stateName(a->State));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,61 +184,51 @@ int main(int argc, char** argv) {
     std::printf("registry  %s, adapter values in HKLM\\%s\n", RegistryDatabasePath().c_str(),
                 kLabParametersKey);
 
-    // The management driver outlives the host, whose halt unbinds from it.
-    kranman::Kranman kranman;
-    ndis::Host host({.fileDirectory = o.files});
-    emulator::Card card;
-    host.bus().attach(kPortBase, 16, kIrq, card);
-    std::printf("bus       emulated card at I/O 0x%X-0x%X, IRQ %u\n", kPortBase, kPortBase + 15,
-                kIrq);
-
-    if (host.loadDriver(o.driver) != NDIS_STATUS_SUCCESS || !host.miniportRegistered()) {
-        std::fprintf(stderr, "kranlab: the driver %s did not register\n", o.driver.c_str());
+    lab::World world;
+    std::string error;
+    if (!world.start(o.world, error)) {
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        if (world.host())
+            for (const auto& e : world.host()->errorLog())
+                std::fprintf(stderr, "error log 0x%08X: %s\n", e.code, errorName(e.code));
         return 1;
     }
-    std::printf("driver    %s registered as an NDIS %u.%u miniport\n",
-                std::filesystem::path(o.driver).filename().c_str(),
-                host.characteristics().MajorNdisVersion, host.characteristics().MinorNdisVersion);
+    std::printf(
+        "driver    %s, %d emulated card(s) on the air with LabNet (channel 6) and "
+        "Elsewhere (channel 11)\n",
+        std::filesystem::path(o.world.driver).filename().c_str(), o.world.adapters);
+    for (size_t i = 0; i < world.adapters().size(); ++i)
+        reportStart(i + 1, world.adapters()[i], parameters);
 
-    ndis::AdapterSetup setup;
-    setup.parametersKey = kLabParametersKey;
-    setup.resources = std::vector{ndis::portResource(kPortBase), ndis::interruptResource(kIrq)};
-    ndis::MiniportAdapter& m = host.initialize(setup);
-    if (m.initializeStatus() != NDIS_STATUS_SUCCESS) {
-        std::printf("adapter   initialisation failed, status 0x%08X\n", m.initializeStatus());
-        for (const auto& e : host.errorLog())
-            std::printf("error log 0x%08X: %s\n", e.code, errorName(e.code));
-        return 1;
+    const bool connected = world.connect(error);
+    if (!connected)
+        std::printf("connect   %s\n", error.c_str());
+    for (size_t i = 0; i < world.adapters().size(); ++i)
+        reportLink(i + 1, world.adapters()[i]);
+
+    // Each adapter sends to the next, so each receives one frame per round.
+    const bool traffic = connected && world.adapters().size() > 1;
+    bool delivered = true;
+    int resets = 0;
+    for (int r = 0; traffic && r < o.rounds; ++r) {
+        world.round(kPayloads[r % std::size(kPayloads)]);
+        if ((r + 1) % kRoundsPerHangCheck == 0)
+            resets += world.hangCheck();
+    }
+    if (traffic) {
+        std::printf("traffic   %d round(s), %d reset(s); the access point relayed %llu frame(s)\n",
+                    o.rounds, resets,
+                    static_cast<unsigned long long>(world.accessPoint().counters().relayed));
+        for (size_t i = 0; i < world.adapters().size(); ++i) {
+            reportTraffic(i + 1, world.adapters()[i]);
+            delivered = delivered && world.adapters()[i].protocol->framesIn == uint64_t(o.rounds);
+        }
+    } else if (connected) {
+        std::printf("traffic   none: one adapter has no one to send to\n");
     }
 
-    const auto* a = static_cast<const Adapter*>(m.context());
-    std::printf("resources I/O base 0x%X, interrupt %u, bus type %u\n", a->IoBaseAddress,
-                a->InterruptNumber, a->BusType);
-    if (a->FirmwareImage)
-        std::printf("firmware  %s, %u bytes, downloaded in %zu block(s), card runs it from %s\n",
-                    parameters.firmwareImage.c_str(), a->FirmwareLength, card.blocks().size(),
-                    card.firmware() == emulator::Firmware::Ram ? "RAM" : "ROM");
-    else
-        std::printf("firmware  built-in (no download asked for)\n");
-    std::printf("identity  %04X %04X %04X %04X (model W%X, firmware %u.%u)\n", a->CardIdentity[0],
-                a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3], a->CardIdentity[1],
-                a->CardIdentity[2], a->CardIdentity[3]);
-    std::printf("kranman   bound, interface version 0x%08X\n", a->InterfaceVersion);
-    std::printf(
-        "adapter   state %s, media %s, interrupt mask 0x%04X, link speed %u kbit/s, "
-        "multicast list up to %u\n",
-        stateName(a->State), a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
-        a->InterruptMask, a->LinkSpeed / 1000, a->MaxMulticast);
-
-    const uint64_t allocations = host.allocations();
-    host.halt(m);
-    std::printf(
-        "halt      card held (control 0x%04X), ports %s, interrupt %s, %llu bytes held, "
-        "%llu allocations after start, wrapper %s\n",
-        card.control(), m.portsClaimed() ? "still claimed" : "released",
-        m.interruptRegistered() ? "still connected" : "released",
-        static_cast<unsigned long long>(host.bytesInUse()),
-        static_cast<unsigned long long>(host.allocations() - allocations),
-        host.wrapperTerminated() ? "terminated" : "still open");
-    return host.bytesInUse() == 0 && !m.portsClaimed() && !m.interruptRegistered() ? 0 : 1;
+    std::string report;
+    const bool clean = world.halt(report);
+    std::printf("halt      %s\n", report.c_str());
+    return connected && delivered && clean ? 0 : 1;
 }

@@ -1,0 +1,192 @@
+#include "lab/lab_world.h"
+
+#include "emulator/card/basic_firmware.h"
+#include "emulator/card/station_firmware.h"
+
+namespace lab {
+namespace {
+
+constexpr uint32_t kFirstPort = 0x300;
+constexpr uint32_t kPortStride = 0x40;
+constexpr uint32_t kFirstIrq = 10;
+constexpr emulator::MacAddress kLabNetBssid = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
+constexpr emulator::MacAddress kElsewhereBssid = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x02};
+const std::string kLabNet = "LabNet";
+const std::string kLabAdHoc = "LabAdHoc";
+constexpr uint8_t kAdHocChannel = 3;
+// The IEEE's local experimental EtherType: the lab's frames carry only a counting pattern.
+constexpr uint16_t kLabEtherType = 0x88B5;
+// Air time between rounds, so that a capture shows the frames spread out.
+constexpr uint64_t kRoundMicroseconds = 1000;
+constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
+constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
+constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
+
+}  // namespace
+
+void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,
+                                std::span<const uint8_t>, UINT packetSize,
+                                const ndis::ReceiveIndication&) {
+    ++framesIn;
+    bytesIn += header.size() + packetSize;
+}
+
+void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
+                                     NDIS_STATUS status) {
+    ++completions;
+    if (status != NDIS_STATUS_SUCCESS)
+        ++failures;
+    std::erase_if(inFlight, [packet](const auto& p) { return p->packet() == packet; });
+}
+
+void TrafficProtocol::onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) {
+    statusLog.push_back(status);
+}
+
+bool World::start(const WorldOptions& options, std::string& error) {
+    options_ = options;
+    kranman_ = std::make_unique<kranman::Kranman>();
+    labNet_ = std::make_unique<emulator::AccessPoint>(medium_, kLabNetBssid, kLabNet, 6);
+    elsewhere_ = std::make_unique<emulator::AccessPoint>(medium_, kElsewhereBssid, "Elsewhere", 11);
+    if (!options.capture.empty()) {
+        capture_ = emulator::PcapCapture::create(options.capture);
+        if (!capture_) {
+            error = "cannot create the capture file " + options.capture;
+            return false;
+        }
+        medium_.setTap(capture_.get());
+    }
+    host_ = std::make_unique<ndis::Host>(ndis::HostOptions{.fileDirectory = options.files});
+    for (int i = 0; i < options.adapters; ++i) {
+        LabAdapter a;
+        a.card = std::make_unique<emulator::Card>();
+        auto model = std::make_unique<emulator::StationFirmware>(*a.card);
+        const emulator::MacAddress address = {0x02, 0x57, 0x36, 0x00, 0x00, uint8_t(i + 1)};
+        model->setLong(emulator::kLongStationAddress, address);
+        a.card->setFirmwareModel(std::move(model));
+        a.card->attachMedium(medium_, 1);
+        host_->bus().attach(kFirstPort + i * kPortStride, 16, kFirstIrq + i, *a.card);
+        a.protocol = std::make_unique<TrafficProtocol>();
+        adapters_.push_back(std::move(a));
+    }
+    if (host_->loadDriver(options.driver) != NDIS_STATUS_SUCCESS || !host_->miniportRegistered()) {
+        error = "the driver " + options.driver + " did not register";
+        return false;
+    }
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
+        ndis::AdapterSetup setup;
+        setup.parametersKey = options.parametersKey;
+        setup.resources = std::vector{ndis::portResource(kFirstPort + uint32_t(i) * kPortStride),
+                                      ndis::interruptResource(kFirstIrq + uint32_t(i))};
+        a.miniport = &host_->initialize(setup);
+        if (a.miniport->initializeStatus() != NDIS_STATUS_SUCCESS) {
+            error = "adapter " + std::to_string(i + 1) + " did not start";
+            return false;
+        }
+        // As a protocol binds: the station address, then the packet filter.
+        host_->query(*a.miniport, OID_802_3_CURRENT_ADDRESS, a.address.data(), 6);
+        host_->set(*a.miniport, OID_GEN_CURRENT_PACKET_FILTER, &kDirectedAndBroadcast,
+                   sizeof kDirectedAndBroadcast);
+        host_->bind(*a.miniport, *a.protocol);
+        a.manager = std::make_unique<kranman::StationManager>(*kranman_, kranman_->adapters()[i],
+                                                              [this] { host_->pumpInterrupts(); });
+    }
+    return true;
+}
+
+const std::string& World::networkName() const {
+    return options_.adHoc ? kLabAdHoc : kLabNet;
+}
+
+bool World::join(LabAdapter& a, std::string& error) {
+    if (!a.manager->scan()) {
+        error = "the scan failed";
+        return false;
+    }
+    if (!a.manager->connect(networkName())) {
+        error = "joining " + networkName() + " failed";
+        return false;
+    }
+    return true;
+}
+
+bool World::connect(std::string& error) {
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
+        const bool joined = options_.adHoc && i == 0
+                                ? a.manager->startAdHoc(kLabAdHoc, kAdHocChannel)
+                                : join(a, error);
+        if (!joined) {
+            if (error.empty())
+                error = "starting " + kLabAdHoc + " failed";
+            error = "adapter " + std::to_string(i + 1) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+void World::round(size_t payload) {
+    medium_.advance(kRoundMicroseconds);
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& from = adapters_[i];
+        const LabAdapter& to = adapters_[(i + 1) % adapters_.size()];
+        std::vector<uint8_t> frame(to.address.begin(), to.address.end());
+        frame.insert(frame.end(), from.address.begin(), from.address.end());
+        frame.push_back(kLabEtherType >> 8);
+        frame.push_back(kLabEtherType & 0xFF);
+        for (size_t k = 0; k < payload; ++k)
+            frame.push_back(uint8_t(k));
+        from.protocol->inFlight.push_back(
+            std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())}));
+        const NDIS_STATUS status =
+            host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
+        // A send finished at once is not completed later.
+        if (status != NDIS_STATUS_PENDING) {
+            ++from.protocol->completions;
+            if (status != NDIS_STATUS_SUCCESS)
+                ++from.protocol->failures;
+            from.protocol->inFlight.pop_back();
+        }
+        host_->pumpInterrupts();
+    }
+}
+
+int World::hangCheck() {
+    int resets = 0;
+    for (LabAdapter& a : adapters_) {
+        if (!host_->checkForHang(*a.miniport).resetAsked)
+            continue;
+        ++resets;
+        std::string error;
+        if (!a.manager->linkUp())
+            join(a, error);
+    }
+    return resets;
+}
+
+bool World::halt(std::string& report) {
+    bool clean = true;
+    for (LabAdapter& a : adapters_) {
+        host_->halt(*a.miniport);
+        clean = clean && !a.miniport->portsClaimed() && !a.miniport->interruptRegistered();
+        a.protocol->inFlight.clear();
+    }
+    clean = clean && host_->bytesInUse() == 0;
+    report = clean ? "all adapters halted, nothing held"
+                   : std::to_string(host_->bytesInUse()) + " bytes or resources still held";
+    if (capture_) {
+        medium_.setTap(nullptr);
+        const uint64_t records = capture_->records();
+        if (!capture_->close()) {
+            report += "; writing the capture failed";
+            clean = false;
+        } else {
+            report += "; " + std::to_string(records) + " frames captured in " + options_.capture;
+        }
+    }
+    return clean;
+}
+
+}  // namespace lab

@@ -1,0 +1,89 @@
+// The lab's world: the air with its access points, the adapters with their cards under
+// the miniport host, the management driver with its station management, and the traffic
+// between the adapters.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/card/card.h"
+#include "emulator/radio/access_point.h"
+#include "emulator/radio/medium.h"
+#include "emulator/radio/pcap_capture.h"
+#include "outside/kranman/kranman.h"
+#include "outside/kranman/station_manager.h"
+#include "platform/ndis/host.h"
+#include "platform/ndis/owned_packet.h"
+
+namespace lab {
+
+// The protocol bound to each adapter: it counts what arrives and frees what was sent.
+class TrafficProtocol : public ndis::Protocol {
+  public:
+    void onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,
+                   std::span<const uint8_t> lookAhead, UINT packetSize,
+                   const ndis::ReceiveIndication&) override;
+    void onReceiveComplete(ndis::MiniportAdapter&) override {}
+    void onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet, NDIS_STATUS) override;
+    void onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) override;
+    void onStatusComplete(ndis::MiniportAdapter&) override {}
+
+    uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0;
+    std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
+    std::vector<NDIS_STATUS> statusLog;
+};
+
+struct LabAdapter {
+    std::unique_ptr<emulator::Card> card;
+    ndis::MiniportAdapter* miniport = nullptr;
+    std::unique_ptr<TrafficProtocol> protocol;
+    std::unique_ptr<kranman::StationManager> manager;
+    emulator::MacAddress address{};
+};
+
+struct WorldOptions {
+    int adapters = 2;
+    bool adHoc = false;
+    std::string capture;
+    std::string driver;
+    std::string files;
+    std::string parametersKey;
+};
+
+class World {
+  public:
+    // Builds the air, loads the driver and starts the adapters; false with a message.
+    bool start(const WorldOptions& options, std::string& error);
+    // Scans and joins (or starts and joins an IBSS); false with a message.
+    bool connect(std::string& error);
+    // One round: every adapter sends a frame of the payload to the next one.
+    void round(size_t payload);
+    // The periodic hang check of every adapter; the management driver rejoins after a reset.
+    // The number of resets.
+    int hangCheck();
+    // Halts the adapters and closes the capture; false when anything was left held.
+    bool halt(std::string& report);
+
+    std::vector<LabAdapter>& adapters() { return adapters_; }
+    const emulator::AccessPoint& accessPoint() const { return *labNet_; }
+    // Null before start.
+    const ndis::Host* host() const { return host_.get(); }
+    const std::string& networkName() const;
+
+  private:
+    bool join(LabAdapter& a, std::string& error);
+
+    WorldOptions options_;
+    std::unique_ptr<kranman::Kranman> kranman_;
+    emulator::Medium medium_;
+    std::unique_ptr<emulator::AccessPoint> labNet_, elsewhere_;
+    std::unique_ptr<emulator::PcapCapture> capture_;
+    // The host goes before the cards, protocols and managers it calls.
+    std::vector<LabAdapter> adapters_;
+    std::unique_ptr<ndis::Host> host_;
+};
+
+}  // namespace lab
