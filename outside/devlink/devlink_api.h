@@ -1,0 +1,4 @@
+// What libdevlink exports.
+#pragma once
+
+#define DEVLINK_API __attribute__((visibility("default")))
