@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "outside/corekit/message_manager.h"
+
+namespace {
+
+using Delivery = std::tuple<int, int, int, int>;  // receiver, msg, wParam, lParam
+
+std::vector<Delivery> deliveries;
+TMESSAGEMANAGER* bus = nullptr;
+int victim = 0;
+
+template <int Receiver>
+int record(int msg, int wParam, int lParam) {
+    deliveries.emplace_back(Receiver, msg, wParam, lParam);
+    return Receiver * 100;
+}
+
+int unsubscribeVictim(int, int, int) {
+    bus->Unsubscribe(victim);
+    return 0;
+}
+
+HWND window(uintptr_t n) {
+    return reinterpret_cast<HWND>(n);
+}
+
+int recordWindow(HWND target, int msg, int wParam, int lParam) {
+    deliveries.emplace_back(static_cast<int>(reinterpret_cast<uintptr_t>(target)), msg, wParam,
+                            lParam);
+    return 7;
+}
+
+class CorekitMessages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        deliveries.clear();
+        bus = &manager;
+    }
+    TMESSAGEMANAGER manager;
+};
+
+TEST_F(CorekitMessages, SubscriptionReceivesExactlyItsTopicAndName) {
+    ASSERT_GT(manager.Subscribe_callback("wlconsole", "Status Module", record<1>), 0);
+    ASSERT_GT(manager.Subscribe_callback("wlconsole", "Key edit dialog", record<2>), 0);
+    ASSERT_GT(manager.Subscribe_callback("main", "Status Module", record<3>), 0);
+
+    const struct {
+        const char* topic;
+        const char* message;
+        int answer;
+        std::vector<Delivery> expected;
+    } cases[] = {
+        {"wlconsole", "Status Module", 100, {{1, 0x4405, 2, 0}}},
+        {"WLCONSOLE", "status module", 100, {{1, 0x4405, 2, 0}}},
+        {"wlconsole", "Key edit dialog", 200, {{2, 0x4405, 2, 0}}},
+        {"main", "Status Module", 300, {{3, 0x4405, 2, 0}}},
+        {"main", "Key edit dialog", 0, {}},
+        {"comm", "S/C enter PIN", 0, {}},
+        {"wlconsole", "Status", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.topic) + " / " + c.message);
+        deliveries.clear();
+        EXPECT_EQ(manager.Publish(c.topic, c.message, 0x4405, 2, 0), c.answer);
+        EXPECT_EQ(deliveries, c.expected);
+    }
+}
+
+TEST_F(CorekitMessages, EverySubscriberInOrderAndLastAnswer) {
+    manager.Subscribe_callback("main", "diagnose", record<2>);
+    manager.Subscribe_callback("main", "diagnose", record<1>);
+    EXPECT_EQ(manager.Publish("main", "diagnose", 0x401, -1, 9), 100);
+    EXPECT_EQ(deliveries, (std::vector<Delivery>{{2, 0x401, -1, 9}, {1, 0x401, -1, 9}}));
+}
+
+TEST_F(CorekitMessages, UnsubscribeEndsDelivery) {
+    int first = manager.Subscribe_callback("wlconsole", "Key edit dialog", record<1>);
+    int second = manager.Subscribe_callback("wlconsole", "Key edit dialog", record<2>);
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(manager.Unsubscribe(first));
+    EXPECT_FALSE(manager.Unsubscribe(first));
+    EXPECT_FALSE(manager.Unsubscribe(0));
+    manager.Publish("wlconsole", "Key edit dialog", 1, 2, 3);
+    EXPECT_EQ(deliveries, (std::vector<Delivery>{{2, 1, 2, 3}}));
+    int third = manager.Subscribe_callback("wlconsole", "Key edit dialog", record<3>);
+    EXPECT_NE(third, first);
+}
+
+TEST_F(CorekitMessages, UnsubscribedDuringPublishIsNotReached) {
+    manager.Subscribe_callback("comm", "S/C enter PIN", unsubscribeVictim);
+    victim = manager.Subscribe_callback("comm", "S/C enter PIN", record<1>);
+    manager.Publish("comm", "S/C enter PIN", 0x10, 0, 0);
+    EXPECT_TRUE(deliveries.empty());
+    EXPECT_FALSE(manager.Unsubscribe(victim));
+}
+
+TEST_F(CorekitMessages, WindowsReceiveThroughTheSink) {
+    manager.Subscribe_hwnd("wlconsole", "Key edit dialog", window(5));
+    EXPECT_EQ(manager.Publish("wlconsole", "Key edit dialog", 0x4405, 1, 2), 0);
+    EXPECT_TRUE(deliveries.empty());
+    manager.SetWindowMessageSink(recordWindow);
+    EXPECT_EQ(manager.Publish("wlconsole", "Key edit dialog", 0x4407, 0, 0), 7);
+    EXPECT_EQ(deliveries, (std::vector<Delivery>{{5, 0x4407, 0, 0}}));
+}
+
+TEST_F(CorekitMessages, NullArgumentsAreRefused) {
+    EXPECT_EQ(manager.Subscribe_hwnd("main", "diagnose", nullptr), 0);
+    EXPECT_EQ(manager.Subscribe_callback("main", "diagnose", nullptr), 0);
+    EXPECT_EQ(manager.Subscribe_callback(nullptr, "diagnose", record<1>), 0);
+    EXPECT_EQ(manager.Subscribe_callback("main", nullptr, record<1>), 0);
+    EXPECT_EQ(manager.Publish(nullptr, "diagnose", 1, 0, 0), 0);
+}
+
+TEST_F(CorekitMessages, GlobalBusDelivers) {
+    int id = MsgManG.Subscribe_callback("main", "diagnose", record<4>);
+    MsgManG.Publish("main", "diagnose", 3, 4, 5);
+    MsgManG.Unsubscribe(id);
+    MsgManG.Publish("main", "diagnose", 6, 7, 8);
+    EXPECT_EQ(deliveries, (std::vector<Delivery>{{4, 3, 4, 5}}));
+}
+
+}  // namespace

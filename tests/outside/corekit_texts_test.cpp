@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "outside/corekit/log.h"
+#include "outside/corekit/string_table.h"
+#include "outside/corekit/threads.h"
+
+namespace {
+
+HINSTANCE module(uintptr_t n) {
+    return reinterpret_cast<HINSTANCE>(n);
+}
+
+TEST(CorekitStrings, ResultsStayValidTogether) {
+    RegisterStringTable(module(1), {{1, "Diagnostics"}, {2, "Run fault diagnosis tests"}});
+    RegisterStringTable(module(2), {{1, "Smart Card"}});
+    const char* first = StringTblG.Get(module(1), 1);
+    const char* second = StringTblG.Get(module(1), 2);
+    EXPECT_STREQ(first, "Diagnostics");
+    EXPECT_STREQ(second, "Run fault diagnosis tests");
+
+    std::vector<const char*> results;
+    for (int i = 0; i < TSTRINGTABLE::ResultSlots; ++i)
+        results.push_back(StringTblG.Get(module(1 + i % 2), 1));
+    for (int i = 0; i < TSTRINGTABLE::ResultSlots; ++i)
+        EXPECT_STREQ(results[i], i % 2 ? "Smart Card" : "Diagnostics");
+}
+
+TEST(CorekitStrings, UnknownAndReplaced) {
+    RegisterStringTable(module(3), {{10, "old"}, {11, "kept?"}});
+    RegisterStringTable(module(3), {{10, "new"}});
+    const struct {
+        uintptr_t module;
+        int id;
+        const char* text;
+    } cases[] = {{3, 10, "new"}, {3, 11, ""}, {3, 12, ""}, {99, 10, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_STREQ(StringTblG.Get(module(c.module), c.id), c.text);
+    }
+}
+
+class CorekitLog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("corekit_log_" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder_);
+        file_ = folder_ / "state" / "corekit.log";
+        setenv("W36X_LOG", file_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("W36X_LOG");
+        std::filesystem::remove_all(folder_);
+    }
+    std::string contents() const {
+        std::ifstream in(file_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+};
+
+TEST_F(CorekitLog, LinesGoToThePrivateFileNamedBySetting) {
+    EXPECT_EQ(LogFilePath(), file_.string());
+    errlog << "solicit interval " << 5 << "\n"
+           << "two" << -3 << "\n";
+    const std::regex lines(
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d solicit interval 5\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d two-3\n");
+    EXPECT_TRUE(std::regex_match(contents(), lines)) << contents();
+
+    struct stat file {};
+    ASSERT_EQ(stat(file_.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    struct stat folder {};
+    ASSERT_EQ(stat(file_.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+TEST(CorekitLogPlace, DefaultsUnderTheStateFolder) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    std::string restore = saved ? saved : "";
+    unsetenv("W36X_LOG");
+    setenv("XDG_STATE_HOME", "/state", 1);
+    EXPECT_EQ(LogFilePath(), "/state/w36x/corekit.log");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(LogFilePath(), std::string(std::getenv("HOME")) + "/.local/state/w36x/corekit.log");
+    if (saved)
+        setenv("XDG_STATE_HOME", restore.c_str(), 1);
+}
+
+TEST_F(CorekitLog, RegisteredThreadIsNamedAndLogged) {
+    char name[16] = {};
+    std::thread worker([&name] {
+        RegisterThread("authentication worker", "SIM logon");
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        UnRegisterThread();
+        UnRegisterThread();
+    });
+    worker.join();
+    EXPECT_STREQ(name, "authentication ");
+    const std::string log = contents();
+    EXPECT_NE(log.find("thread authentication worker started: SIM logon\n"), std::string::npos);
+    EXPECT_EQ(log.find("ended"), log.rfind("ended"));
+    EXPECT_NE(log.find("thread authentication worker ended\n"), std::string::npos);
+}
+
+}  // namespace
