@@ -65,6 +65,7 @@ void LOG::write(const std::string& text) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
+    fchmod(fd, 0600);
     for (size_t done = 0; done < out.size();) {
         ssize_t n = ::write(fd, out.data() + done, out.size() - done);
         if (n <= 0)

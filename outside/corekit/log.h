@@ -1,9 +1,10 @@
 // The diagnostic log: text and numbers appended to a file, each line starting with the time.
 //
 // The file is $W36X_LOG, else $XDG_STATE_HOME/w36x/corekit.log, else
-// ~/.local/state/w36x/corekit.log; it is created 0600 in folders created 0700, and opened for
-// each write, so a changed setting takes effect at once. The log takes only text and numbers:
-// callers never pass secrets (keys, PINs) to it. Writes that fail are dropped.
+// ~/.local/state/w36x/corekit.log; it is kept 0600 (an existing file is narrowed), in folders
+// created 0700, and opened for each write, so a changed setting takes effect at once. The log takes
+// only text and numbers: callers never pass secrets (keys, PINs) to it. Writes that fail are
+// dropped.
 #pragma once
 
 #include <mutex>

@@ -90,6 +90,18 @@ TEST_F(CorekitLog, LinesGoToThePrivateFileNamedBySetting) {
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
+TEST_F(CorekitLog, ExistingFileIsMadePrivate) {
+    std::filesystem::create_directories(file_.parent_path());
+    std::ofstream(file_) << "earlier\n";
+    std::filesystem::permissions(file_, std::filesystem::perms(0644));
+    errlog << "next\n";
+    struct stat file {};
+    ASSERT_EQ(stat(file_.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(contents().rfind("earlier\n", 0), 0u);
+    EXPECT_NE(contents().find(" next\n"), std::string::npos);
+}
+
 TEST(CorekitLogPlace, DefaultsUnderTheStateFolder) {
     const char* saved = std::getenv("XDG_STATE_HOME");
     std::string restore = saved ? saved : "";
