@@ -1,0 +1,100 @@
+// The network profiles in settings area 2, the DHCP renewal of the card's interface and
+// the recorded restart.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "outside/corekit/registry_areas.h"
+#include "outside/wlanbook/profile_list.h"
+#include "outside/wlanbook/renew_ip.h"
+#include "outside/wlanbook/restart.h"
+
+namespace {
+
+TEST(ProfileList, EveryProfileWithItsSettings) {
+    ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+    EXPECT_EQ(ProfilesG.Load(), 0) << "no profiles' area yet";
+    EXPECT_EQ(ProfilesG.GetCount(), 0);
+    ASSERT_NE(SetRegistrySubStr(2, "Office", "Name", "Office network"), 0);
+    ASSERT_NE(SetRegistrySubInt(2, "Office", "WepUsePersonal", 1), 0);
+    ASSERT_NE(SetRegistrySubStr(2, "Home", "Name", "Home"), 0);
+    ASSERT_NE(ProfilesG.Load(), 0);
+    ASSERT_EQ(ProfilesG.GetCount(), 2);
+    EXPECT_STREQ(ProfilesG.GetName(0), "Home");
+    EXPECT_STREQ(ProfilesG.Get(0)->GetStr("Name"), "Home");
+    EXPECT_STREQ(ProfilesG.GetName(1), "Office");
+    EXPECT_STREQ(ProfilesG.Get(1)->GetStr("name"), "Office network");
+    EXPECT_EQ(ProfilesG.Get(1)->GetInt("WepUsePersonal"), 1);
+    EXPECT_EQ(ProfilesG.Get(2), nullptr);
+    EXPECT_EQ(ProfilesG.Get(-1), nullptr);
+    EXPECT_EQ(ProfilesG.GetName(2), nullptr);
+}
+
+class RenewTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        root =
+            std::filesystem::temp_directory_path() / ("wlanbook-net-" + std::to_string(getpid()));
+        addInterface("lo", "00:00:00:00:00:00");
+        addInterface("wl0", "02:57:36:00:00:07");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void addInterface(const std::string& name, const std::string& address) {
+        std::filesystem::create_directories(root / name);
+        std::ofstream(root / name / "address") << address << "\n";
+    }
+
+    std::filesystem::path root;
+};
+
+constexpr uint8_t kCard[6] = {0x02, 0x57, 0x36, 0x00, 0x00, 0x07};
+constexpr uint8_t kElsewhere[6] = {0x02, 0x57, 0x36, 0x00, 0x00, 0x08};
+constexpr uint8_t kNoCard[6] = {};
+
+TEST_F(RenewTest, FindsTheCardsInterface) {
+    EXPECT_EQ(InterfaceWithAddress(root, kCard), "wl0");
+    EXPECT_EQ(InterfaceWithAddress(root, kElsewhere), "");
+    EXPECT_EQ(InterfaceWithAddress(root / "absent", kCard), "");
+}
+
+// "test" stands in for the client: it succeeds only when the interface name arrives as
+// the last argument, verbatim.
+TEST_F(RenewTest, ResultsByInterfaceAndClient) {
+    const DhcpClient checksWl0 = {"test", {"wl0", "="}};
+    const DhcpClient checksOther = {"test", {"eth9", "="}};
+    const DhcpClient checksLo = {"test", {"lo", "="}};
+    const DhcpClient missing = {"no-such-dhcp-client", {}};
+    struct Case {
+        const char* what;
+        const uint8_t* address;
+        std::vector<DhcpClient> clients;
+        RenewResult result;
+    };
+    const Case cases[] = {
+        {"renewed", kCard, {checksWl0}, RenewResult::Renewed},
+        {"first client missing, second runs", kCard, {missing, checksWl0}, RenewResult::Renewed},
+        {"client reports failure", kCard, {checksOther, checksWl0}, RenewResult::Failed},
+        {"no client", kCard, {missing}, RenewResult::NoClient},
+        {"no interface with the address", kElsewhere, {checksWl0}, RenewResult::NoInterface},
+        {"no card: not the loopback's zero address", kNoCard, {checksLo}, RenewResult::NoInterface},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RenewLease(root, c.address, c.clients), c.result);
+    }
+}
+
+TEST(RestartWindows, IsRecordedNotCarriedOut) {
+    const RestartRequests before = RestartsRequested();
+    EXPECT_NE(RestartWindows(1), 0);
+    const RestartRequests after = RestartsRequested();
+    EXPECT_EQ(after.count, before.count + 1);
+    EXPECT_EQ(after.lastMode, 1);
+}
+
+}  // namespace
