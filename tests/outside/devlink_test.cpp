@@ -243,5 +243,72 @@ TEST(KranComm, MembersLieInTheirOrder) {
     EXPECT_EQ(sizeof(CommG.ScanTable) / sizeof(CommG.ScanTable[0]), 128u);
 }
 
+// A channel whose adapter reports a set station state and current BSS.
+class SetChannel final : public devlink::DeviceChannel {
+  public:
+    std::optional<devlink::DeviceReply> request(uint32_t code, std::vector<uint8_t>,
+                                                uint32_t) override {
+        if (code == REQ_GET_ATTRIBUTE)
+            return devlink::DeviceReply{0, {0, 0, 0, 0, 6, 0, 2, 1, 2, 3, 4, 5}};
+        if (code != REQ_READ_CURRENT_BSS || !state.linkUp)
+            return devlink::DeviceReply{RESULT_NOT_IN_BSS, {}};
+        Bytes out(4, 0);
+        const auto* raw = reinterpret_cast<const uint8_t*>(&current);
+        out.insert(out.end(), raw, raw + sizeof(current));
+        return devlink::DeviceReply{0, out};
+    }
+    devlink::StationState station() const override { return state; }
+    bool leave() override { return false; }
+
+    devlink::StationState state;
+    BssDescription current{};
+};
+
+BssDescription bssWith(uint16_t capability) {
+    BssDescription d{};
+    d.Capability = capability;
+    return d;
+}
+
+TEST(KranCommState, SecureAndModeFollowTheJoinedNetwork) {
+    struct Case {
+        uint16_t capability;
+        int32_t secure;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {0x0001, 0, 0},
+        {0x0011, 1, 0},
+        {0x0002, 0, kModeAdHoc},
+        {0x0012, 1, kModeAdHoc},
+    };
+    SetChannel channel;
+    channel.state.linkUp = true;
+    channel.state.networkName = "Net";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capability);
+        channel.current = bssWith(c.capability);
+        CommG.attach(&channel);
+        EXPECT_NE(CommG.LinkUp, 0);
+        EXPECT_EQ(CommG.Secure, c.secure);
+        EXPECT_EQ(CommG.ModeFlags, c.mode);
+    }
+    CommG.attach(nullptr);
+}
+
+TEST(KranCommState, ScanTableKeepsAtMostItsRoomAndKnowsAdHocStations) {
+    SetChannel channel;
+    channel.state.scanTable.assign(kScanTableRoom + 5, bssWith(0x0001));
+    channel.state.scanTable[1] = bssWith(0x0002);
+    CommG.attach(&channel);
+    EXPECT_EQ(CommG.ScanCount, kScanTableRoom);
+    EXPECT_EQ(CommG.ScanTable[0].Kind, kScanKindAccessPoint);
+    EXPECT_EQ(CommG.ScanTable[0].Flags & kScanListedInInfrastructure, kScanListedInInfrastructure);
+    EXPECT_EQ(CommG.ScanTable[1].Kind, kScanKindStation);
+    EXPECT_EQ(CommG.ScanTable[1].Flags & kScanListedInInfrastructure, 0);
+    EXPECT_EQ(CommG.LinkUp, 0);
+    CommG.attach(nullptr);
+}
+
 }  // namespace
 }  // namespace test
