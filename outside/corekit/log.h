@@ -3,8 +3,8 @@
 // The file is $W36X_LOG, else $XDG_STATE_HOME/w36x/corekit.log, else
 // ~/.local/state/w36x/corekit.log; it is kept 0600 (an existing file is narrowed), in folders
 // created 0700, and opened for each write, so a changed setting takes effect at once. The log takes
-// only text and numbers: callers never pass secrets (keys, PINs) to it. Writes that fail are
-// dropped.
+// only text and numbers: callers never pass secrets (keys, PINs) to it. Writes that fail, and
+// writes through a symbolic link in the file's place, are dropped.
 #pragma once
 
 #include <mutex>
