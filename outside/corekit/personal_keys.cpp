@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -87,12 +88,13 @@ bool readItem(unsigned number, int& kind, PERSONALWEPKEY& key) {
     return key.Read(form, static_cast<int>(size)) != 0;
 }
 
+// The number of a subkey named by eight decimal digits.
 std::optional<unsigned> itemNumber(const char* name) {
-    unsigned number = 0;
-    int used = 0;
-    if (std::strlen(name) != 8 || std::sscanf(name, "%8u%n", &number, &used) != 1 || used != 8)
+    if (std::strlen(name) != 8 ||
+        !std::all_of(name, name + 8, [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
-    return number;
+    }
+    return static_cast<unsigned>(std::strtoul(name, nullptr, 10));
 }
 
 }  // namespace

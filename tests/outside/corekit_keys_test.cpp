@@ -285,8 +285,9 @@ std::unique_ptr<PERSONALWEPKEY> named(const char* name) {
 
 class PersonalKeyStore : public ::testing::Test {
   protected:
+    // A real database file, reopened by the tests, on memory-backed storage to keep writes cheap.
     void SetUp() override {
-        char pattern[] = "/tmp/corekit_keys_XXXXXX";
+        char pattern[] = "/dev/shm/corekit_keys_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = dir_ + "/registry.db";
@@ -361,6 +362,8 @@ TEST_F(PersonalKeyStore, ReadOnlyAndUnreadableItems) {
     broken.back() ^= 1;
     placeItem("00000002", PersonalKeyEditable, broken);
     placeItem("00000003", 7, fileOf(*named("Odd kind")));
+    placeItem("+0000001", PersonalKeyEditable, fileOf(*named("Signed")));
+    placeItem("Notes", PersonalKeyEditable, fileOf(*named("Notes")));
 
     PERSONALKEYBASE store;
     EXPECT_EQ(namesIn(store), std::vector<std::string>{"Company"});
