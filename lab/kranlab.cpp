@@ -1,10 +1,13 @@
 // kranlab: brings the driver up on emulated cards under the miniport host, joins them to
 // the emulated air through the management driver, passes traffic between them, shows what
 // happened, and halts them.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "driver/adapter/adapter.h"
 #include "lab/lab_registry.h"
@@ -24,18 +27,26 @@ lab::WorldOptions defaultWorld() {
 struct Options {
     std::string registry = ":memory:";
     lab::WorldOptions world = defaultWorld();
-    int rounds = 200;
+    // 0: live, until Ctrl-C or the seconds have passed.
+    int rounds = 0;
+    int seconds = 0;
+    lab::LabFault fault = lab::LabFault::None;
 };
 
 constexpr int kMaxAdapters = 4;
-// A hang check every so many rounds of traffic, as the host's periodic timer would.
+// A hang check every so many rounds of counted traffic; live, every two seconds as the
+// host's periodic timer.
 constexpr int kRoundsPerHangCheck = 20;
+constexpr auto kHangCheckInterval = std::chrono::seconds(2);
+constexpr auto kStatusInterval = std::chrono::seconds(1);
+// Live traffic is paced, so that a person can follow the counters.
+constexpr auto kLiveRoundPause = std::chrono::milliseconds(5);
 constexpr size_t kPayloads[] = {46, 300, 1500};
 
 void usage() {
     std::printf(
         "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
-        "               [--adhoc] [--rounds N] [--capture FILE]\n"
+        "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
         "  --registry FILE  registry database to use (default: a private in-memory one);\n"
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
@@ -43,10 +54,14 @@ void usage() {
         "  --adapters N     emulated cards, 1 to 4 (default 2)\n"
         "  --adhoc          the first adapter starts an IBSS the others join, instead of\n"
         "                   all joining the access point's network\n"
-        "  --rounds N       rounds of traffic, each adapter sending to the next (default 200)\n"
+        "  --rounds N       N rounds of traffic, each adapter sending to the next, then halt;\n"
+        "                   without it the traffic runs live, with status lines, until Ctrl-C\n"
+        "  --seconds N      ends the live run after N seconds\n"
+        "  --fault KIND     fatal or removal: the first card raises a fatal event, or is\n"
+        "                   removed and put back, after the first hang check\n"
         "  --capture FILE   writes every frame on the air to FILE (pcap, 802.11)\n"
-        "exit status 0 when every adapter joined, every frame sent arrived and the halts\n"
-        "left nothing held\n");
+        "exit status 0 when every adapter joined, the traffic came through (every frame;\n"
+        "with a fault, frames after a reset) and the halts left nothing held\n");
 }
 
 bool number(const std::string& text, int low, int high, int& out) {
@@ -74,7 +89,17 @@ bool parse(int argc, char** argv, Options& o) {
                               : arg == "--files"   ? &o.world.files
                               : arg == "--capture" ? &o.world.capture
                                                    : nullptr;
-        const bool counted = arg == "--adapters" || arg == "--rounds";
+        if (arg == "--fault" && i + 1 < argc) {
+            const std::string kind = argv[++i];
+            if (kind != "fatal" && kind != "removal") {
+                std::fprintf(stderr, "kranlab: unknown fault %s\n", kind.c_str());
+                usage();
+                return false;
+            }
+            o.fault = kind == "fatal" ? lab::LabFault::Fatal : lab::LabFault::Removal;
+            continue;
+        }
+        const bool counted = arg == "--adapters" || arg == "--rounds" || arg == "--seconds";
         if ((!target && !counted) || i + 1 == argc) {
             if (arg != "--help" && arg != "-h")
                 std::fprintf(stderr, "kranlab: bad argument %s\n", arg.c_str());
@@ -85,7 +110,8 @@ bool parse(int argc, char** argv, Options& o) {
         if (target) {
             *target = value;
         } else if (!(arg == "--adapters" ? number(value, 1, kMaxAdapters, o.world.adapters)
-                                         : number(value, 0, 1000000, o.rounds))) {
+                     : arg == "--rounds" ? number(value, 1, 1000000, o.rounds)
+                                         : number(value, 1, 86400, o.seconds))) {
             std::fprintf(stderr, "kranlab: %s %s is out of range\n", arg.c_str(), value.c_str());
             usage();
             return false;
@@ -169,9 +195,89 @@ void reportTraffic(size_t index, const lab::LabAdapter& la) {
         static_cast<unsigned long long>(la.protocol->bytesIn), stateName(a->State));
 }
 
+void statusLine(size_t index, const lab::LabAdapter& la) {
+    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+    std::printf(
+        "adapter %zu %-9s %-12s %s ch %2u  tx %llu  rx %llu frames %llu bytes  "
+        "errors %llu\n",
+        index, stateName(a->State), a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
+        macText(a->CurrentBss.Bssid).c_str(), la.card->channel().value_or(0),
+        static_cast<unsigned long long>(la.protocol->completions),
+        static_cast<unsigned long long>(la.protocol->framesIn),
+        static_cast<unsigned long long>(la.protocol->bytesIn),
+        static_cast<unsigned long long>(la.protocol->failures));
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// Sends rounds of frames around the adapters with the hang check ticking, putting the fault on
+// at the second check and taking it away after the fourth. True when the traffic came through:
+// every frame, or with a fault, frames to every adapter after the fault went and a reset.
+bool runTraffic(lab::World& world, const Options& o) {
+    const bool live = o.rounds == 0;
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    auto nextCheck = begin + kHangCheckInterval, nextStatus = begin + kStatusInterval;
+    if (live) {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        std::printf("live      a hang check every 2 s, status every second; Ctrl-C stops\n");
+    }
+    int checks = 0, resets = 0, rounds = 0;
+    std::vector<uint64_t> atClear;
+    auto due = [&](Clock::time_point& next, Clock::duration interval) {
+        if (Clock::now() < next)
+            return false;
+        next += interval;
+        return true;
+    };
+    while (live ? !interrupted &&
+                      (o.seconds == 0 || Clock::now() - begin < std::chrono::seconds(o.seconds))
+                : rounds < o.rounds) {
+        world.round(kPayloads[rounds % std::size(kPayloads)]);
+        ++rounds;
+        if (live ? due(nextCheck, kHangCheckInterval) : rounds % kRoundsPerHangCheck == 0) {
+            if (checks == 1)
+                world.injectFault(o.fault);
+            resets += world.hangCheck();
+            if (++checks == 4 && o.fault != lab::LabFault::None) {
+                world.clearFault();
+                for (const lab::LabAdapter& a : world.adapters())
+                    atClear.push_back(a.protocol->framesIn);
+            }
+        }
+        if (live) {
+            if (due(nextStatus, kStatusInterval))
+                for (size_t i = 0; i < world.adapters().size(); ++i)
+                    statusLine(i + 1, world.adapters()[i]);
+            std::this_thread::sleep_for(kLiveRoundPause);
+        }
+    }
+    std::printf(
+        "traffic   %d round(s), %d hang check(s), %d reset(s); the access point relayed "
+        "%llu frame(s)\n",
+        rounds, checks, resets,
+        static_cast<unsigned long long>(world.accessPoint().counters().relayed));
+    bool through = o.fault == lab::LabFault::None || (resets > 0 && !atClear.empty());
+    for (size_t i = 0; i < world.adapters().size(); ++i) {
+        const lab::LabAdapter& a = world.adapters()[i];
+        reportTraffic(i + 1, a);
+        through = through && (o.fault == lab::LabFault::None
+                                  ? a.protocol->framesIn == uint64_t(rounds)
+                                  : atClear.empty() || a.protocol->framesIn > atClear[i]);
+    }
+    return through;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Status lines reach a pipe as they are printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options o;
     if (!parse(argc, argv, o))
         return 2;
@@ -206,26 +312,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < world.adapters().size(); ++i)
         reportLink(i + 1, world.adapters()[i]);
 
-    // Each adapter sends to the next, so each receives one frame per round.
     const bool traffic = connected && world.adapters().size() > 1;
-    bool delivered = true;
-    int resets = 0;
-    for (int r = 0; traffic && r < o.rounds; ++r) {
-        world.round(kPayloads[r % std::size(kPayloads)]);
-        if ((r + 1) % kRoundsPerHangCheck == 0)
-            resets += world.hangCheck();
-    }
-    if (traffic) {
-        std::printf("traffic   %d round(s), %d reset(s); the access point relayed %llu frame(s)\n",
-                    o.rounds, resets,
-                    static_cast<unsigned long long>(world.accessPoint().counters().relayed));
-        for (size_t i = 0; i < world.adapters().size(); ++i) {
-            reportTraffic(i + 1, world.adapters()[i]);
-            delivered = delivered && world.adapters()[i].protocol->framesIn == uint64_t(o.rounds);
-        }
-    } else if (connected) {
+    const bool delivered = traffic ? runTraffic(world, o) : connected;
+    if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
-    }
 
     std::string report;
     const bool clean = world.halt(report);

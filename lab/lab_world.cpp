@@ -1,6 +1,7 @@
 #include "lab/lab_world.h"
 
 #include "emulator/card/basic_firmware.h"
+#include "emulator/card/registers.h"
 #include "emulator/card/station_firmware.h"
 
 namespace lab {
@@ -156,14 +157,43 @@ void World::round(size_t payload) {
 int World::hangCheck() {
     int resets = 0;
     for (LabAdapter& a : adapters_) {
-        if (!host_->checkForHang(*a.miniport).resetAsked)
-            continue;
-        ++resets;
-        std::string error;
-        if (!a.manager->linkUp())
-            join(a, error);
+        if (host_->checkForHang(*a.miniport).resetAsked)
+            ++resets;
+        const auto report = kranman_->report(a.id);
+        const unsigned told = report ? report->resets : a.resetsSeen;
+        if (told != a.resetsSeen || !a.manager->linkUp()) {
+            a.resetsSeen = told;
+            rejoin(a);
+        }
     }
     return resets;
+}
+
+// The IBSS's starter finds it gone when it was the last member, and starts it again.
+void World::rejoin(LabAdapter& a) {
+    std::string error;
+    if (!join(a, error) && options_.adHoc)
+        a.manager->startAdHoc(kLabAdHoc, kAdHocChannel);
+}
+
+void World::injectFault(LabFault fault) {
+    emulator::Card& card = *adapters_.front().card;
+    switch (fault) {
+        case LabFault::None:
+            break;
+        case LabFault::Fatal:
+            card.raiseEvents(emulator::kEvFatal);
+            host_->pumpInterrupts();
+            break;
+        case LabFault::Removal:
+            // An empty slot reads all ones.
+            card.faults().signature = 0xFFFF;
+            break;
+    }
+}
+
+void World::clearFault() {
+    adapters_.front().card->faults().signature.reset();
 }
 
 bool World::halt(std::string& report) {

@@ -40,9 +40,15 @@ struct LabAdapter {
     std::unique_ptr<emulator::Card> card;
     ndis::MiniportAdapter* miniport = nullptr;
     std::unique_ptr<TrafficProtocol> protocol;
+    kranman::AdapterId id{};
     std::unique_ptr<kranman::StationManager> manager;
     emulator::MacAddress address{};
+    // Resets of the adapter the management driver has been told of and answered.
+    unsigned resetsSeen = 0;
 };
+
+// A fault the lab puts on the first adapter's card for a while.
+enum class LabFault { None, Fatal, Removal };
 
 struct WorldOptions {
     int adapters = 2;
@@ -61,9 +67,13 @@ class World {
     bool connect(std::string& error);
     // One round: every adapter sends a frame of the payload to the next one.
     void round(size_t payload);
-    // The periodic hang check of every adapter; the management driver rejoins after a reset.
-    // The number of resets.
+    // The periodic hang check of every adapter; the management driver joins again after a
+    // reset or a lost link. The number of resets asked for.
     int hangCheck();
+    // Puts the fault on the first card; clearFault takes it away again (a removed card
+    // comes back, a fatal event has already done its work).
+    void injectFault(LabFault fault);
+    void clearFault();
     // Halts the adapters and closes the capture; false when anything was left held.
     bool halt(std::string& report);
 
@@ -75,6 +85,7 @@ class World {
 
   private:
     bool join(LabAdapter& a, std::string& error);
+    void rejoin(LabAdapter& a);
 
     WorldOptions options_;
     std::unique_ptr<kranman::Kranman> kranman_;
