@@ -3,7 +3,7 @@
 // one subkey per item, numbered in the order of creation (eight decimal digits), holding
 //   "Key"   REG_BINARY  the key's file form (docs/NWK_FORMAT.md)
 //   "Kind"  REG_DWORD   PersonalKeyEditable, or PersonalKeyReadOnly for a key placed there by
-//                       the administrator, which the store never edits, removes or exports.
+//                       the administrator, which the store never changes or removes.
 // The store reads the registry on its first use; an item whose key does not read is left out.
 #pragma once
 

@@ -23,6 +23,7 @@ class COREKIT_API WEPKEY {
     WEPKEY(const WEPKEY&) = delete;
     WEPKEY& operator=(const WEPKEY&) = delete;
 
+    // Read, Write and Copy are the first three virtual operations, in this order.
     // Makes this key the one in file form at the start of buffer; nonzero on success, the key
     // unchanged on failure (also when the file holds a key of another type).
     virtual int Read(const unsigned char* buffer, int size);
