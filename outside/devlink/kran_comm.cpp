@@ -91,33 +91,35 @@ void KRAN_COMM::attach(devlink::DeviceChannel* channel) {
     refresh();
 }
 
-void KRAN_COMM::clear() {
-    LinkUp = 0;
-    std::memset(CardAddress, 0, sizeof(CardAddress));
-    Secure = 0;
-    std::memset(ScanTable, 0, sizeof(ScanTable));
-    ScanCount = 0;
-    ConnectionHandle = -1;
-    std::memset(NetworkName, 0, sizeof(NetworkName));
-    ModeFlags = 0;
+// Each member is written once, from a complete reading, so readers without a lock never
+// see the link drop between two readings that both have it.
+void KRAN_COMM::refresh() {
+    KRAN_COMM next;
+    if (channel_)
+        next.readFrom(*channel_);
+    LinkUp = next.LinkUp;
+    std::memcpy(CardAddress, next.CardAddress, sizeof(CardAddress));
+    Secure = next.Secure;
+    std::memcpy(ScanTable, next.ScanTable, sizeof(ScanTable));
+    ScanCount = next.ScanCount;
+    ConnectionHandle = next.ConnectionHandle;
+    std::memcpy(NetworkName, next.NetworkName, sizeof(NetworkName));
+    ModeFlags = next.ModeFlags;
 }
 
-void KRAN_COMM::refresh() {
-    auto address = channel_ ? channel_->request(REQ_GET_ATTRIBUTE,
-                                                attributeInput(kAttributeStationAddress), 12)
-                            : std::nullopt;
-    clear();
+void KRAN_COMM::readFrom(devlink::DeviceChannel& channel) {
+    auto address = channel.request(REQ_GET_ATTRIBUTE, attributeInput(kAttributeStationAddress), 12);
     if (!address || address->status != 0 || get16(address->output, 4) != sizeof(CardAddress))
         return;
     std::memcpy(CardAddress, address->output.data() + 6, sizeof(CardAddress));
 
-    const devlink::StationState station = channel_->station();
+    const devlink::StationState station = channel.station();
     ScanCount = static_cast<int32_t>(std::min<size_t>(station.scanTable.size(), kScanTableRoom));
     for (int32_t i = 0; i < ScanCount; ++i)
         ScanTable[i] = entryOf(station.scanTable[i]);
     if (!station.linkUp)
         return;
-    auto current = channel_->request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
+    auto current = channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
     if (!current || current->status != 0 || current->output.size() < 4 + sizeof(BssDescription))
         return;
     BssDescription bss;

@@ -62,7 +62,8 @@ class DEVLINK_API KRAN_COMM {
     void refresh();
 
   private:
-    void clear();
+    // Fills the members, which read "no card, no link", from the adapter.
+    void readFrom(devlink::DeviceChannel& channel);
 
     devlink::DeviceChannel* channel_ = nullptr;
     bool smartCardSession_ = false;
