@@ -7,6 +7,7 @@
 
 #include "driver/management/request_codes.h"
 #include "outside/devlink/device_channel.h"
+#include "outside/kranman/request_fields.h"
 
 KRAN_COMM CommG;
 
@@ -25,23 +26,9 @@ constexpr uint32_t kReplyMost = 256;
 // of its own.
 const Bytes kSelectMasterFile = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
 
-template <typename T>
-void put(Bytes& b, size_t at, T value) {
-    if (b.size() < at + sizeof(T))
-        b.resize(at + sizeof(T));
-    std::memcpy(b.data() + at, &value, sizeof(T));
-}
-
-uint16_t get16(const Bytes& b, size_t at) {
-    uint16_t v = 0;
-    if (b.size() >= at + 2)
-        std::memcpy(&v, b.data() + at, 2);
-    return v;
-}
-
 Bytes attributeInput(uint32_t id) {
     Bytes in(4, 0);
-    put<uint32_t>(in, 4, id);
+    kranman::putField<uint32_t>(in, 4, id);
     return in;
 }
 
@@ -72,12 +59,12 @@ std::optional<Bytes> exchange(devlink::DeviceChannel& channel, const uint8_t* un
     if (length < kUnitLeast)
         return std::nullopt;
     Bytes input(4, 0);
-    put<uint16_t>(input, 4, static_cast<uint16_t>(length - kUnitLeast));
+    kranman::putField<uint16_t>(input, 4, static_cast<uint16_t>(length - kUnitLeast));
     input.insert(input.end(), unit, unit + length);
     auto reply = channel.request(REQ_SUBCOMMAND_13, std::move(input), 8 + kReplyMost);
     if (!reply || reply->status != 0)
         return std::nullopt;
-    const uint16_t n = get16(reply->output, 4);
+    const uint16_t n = kranman::getField<uint16_t>(reply->output, 4);
     if (reply->output.size() < 8u + n)
         return std::nullopt;
     return Bytes(reply->output.begin() + 8, reply->output.begin() + 8 + n);
@@ -109,7 +96,8 @@ void KRAN_COMM::refresh() {
 
 void KRAN_COMM::readFrom(devlink::DeviceChannel& channel) {
     auto address = channel.request(REQ_GET_ATTRIBUTE, attributeInput(kAttributeStationAddress), 12);
-    if (!address || address->status != 0 || get16(address->output, 4) != sizeof(CardAddress))
+    if (!address || address->status != 0 ||
+        kranman::getField<uint16_t>(address->output, 4) != sizeof(CardAddress))
         return;
     std::memcpy(CardAddress, address->output.data() + 6, sizeof(CardAddress));
 

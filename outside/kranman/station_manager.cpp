@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/management/request_codes.h"
+#include "outside/kranman/request_fields.h"
 
 namespace kranman {
 
@@ -19,20 +20,6 @@ constexpr uint16_t kOpenSystem = 0;
 constexpr uint16_t kCapabilityIbss = 0x0002;
 constexpr uint16_t kBeaconInterval = 100;
 constexpr uint8_t kBasicRates[] = {0x82, 0x84, 0x0B, 0x16};
-
-template <typename T>
-void put(Bytes& b, size_t at, T value) {
-    if (b.size() < at + sizeof(T))
-        b.resize(at + sizeof(T));
-    std::memcpy(b.data() + at, &value, sizeof(T));
-}
-
-uint32_t get32(const Bytes& b, size_t at) {
-    uint32_t v = 0;
-    if (b.size() >= at + 4)
-        std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
 
 std::string ssidOf(const BssDescription& d) {
     return std::string(reinterpret_cast<const char*>(d.Ssid),
@@ -60,17 +47,17 @@ bool StationManager::scan() {
     Bytes in(0x5C, 0);
     for (uint32_t i = 0; i < kScanChannels; ++i)
         in[0x3C + i] = static_cast<uint8_t>(i + 1);
-    put<uint32_t>(in, 0x4C, kScanChannels);
-    put<uint32_t>(in, 0x54, kTimePerChannel);
+    putField<uint32_t>(in, 0x4C, kScanChannels);
+    putField<uint32_t>(in, 0x54, kTimePerChannel);
     if (!succeeded(REQ_SCAN, in))
         return false;
     Bytes list(8, 0);
-    put<uint32_t>(list, 4, kScanTableMax);
+    putField<uint32_t>(list, 4, kScanTableMax);
     auto r = run(REQ_READ_SCAN_LIST, list, 8 + kScanTableMax * sizeof(BssDescription));
     if (!r || !r->completed() || r->status() != 0)
         return false;
     const Bytes out = r->output();
-    const uint32_t count = std::min(get32(out, 4), kScanTableMax);
+    const uint32_t count = std::min(getField<uint32_t>(out, 4), kScanTableMax);
     scanTable_.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&scanTable_[i], out.data() + 8 + i * sizeof(BssDescription),
@@ -96,14 +83,14 @@ bool StationManager::connect(const std::string& networkName) {
     if (!(criteria.Capability & kCapabilityIbss)) {
         Bytes auth(18, 0);
         std::memcpy(auth.data() + 4, criteria.Bssid, 6);
-        put<uint16_t>(auth, 10, kOpenSystem);
-        put<uint16_t>(auth, 12, 1);  // the first frame of the exchange
+        putField<uint16_t>(auth, 10, kOpenSystem);
+        putField<uint16_t>(auth, 12, 1);  // the first frame of the exchange
         if (!succeeded(REQ_AUTHENTICATE, auth))
             return false;
         Bytes associate(20, 0);
         std::memcpy(associate.data() + 4, criteria.Bssid, 6);
-        put<uint16_t>(associate, 10, criteria.Capability);
-        put<uint16_t>(associate, 12, 1);  // listen interval
+        putField<uint16_t>(associate, 10, criteria.Capability);
+        putField<uint16_t>(associate, 12, 1);  // listen interval
         if (!succeeded(REQ_ASSOCIATE, associate))
             return false;
     }
@@ -116,12 +103,12 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
     Bytes in(0x4C, 0);
     const size_t ssidLength = std::min<size_t>(networkName.size(), 32);
     std::memcpy(in.data() + 4, networkName.data(), ssidLength);
-    put<uint32_t>(in, 0x28, static_cast<uint32_t>(ssidLength));
-    put<uint16_t>(in, 0x2C, kBeaconInterval);
+    putField<uint32_t>(in, 0x28, static_cast<uint32_t>(ssidLength));
+    putField<uint16_t>(in, 0x2C, kBeaconInterval);
     in[0x30] = channel;
-    put<uint16_t>(in, 0x36, kCapabilityIbss);
+    putField<uint16_t>(in, 0x36, kCapabilityIbss);
     std::memcpy(in.data() + 0x38, kBasicRates, sizeof(kBasicRates));
-    put<uint32_t>(in, 0x48, sizeof(kBasicRates));
+    putField<uint32_t>(in, 0x48, sizeof(kBasicRates));
     if (!succeeded(REQ_START_BSS, in))
         return false;
     networkName_ = networkName;
@@ -132,7 +119,7 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
 
 bool StationManager::leave() {
     Bytes in(12, 0xFF);
-    put<uint16_t>(in, 4, 0);
+    putField<uint16_t>(in, 4, 0);
     linked_ = false;
     return succeeded(REQ_LEAVE, in);
 }
