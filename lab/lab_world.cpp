@@ -61,6 +61,8 @@ bool World::start(const WorldOptions& options, std::string& error) {
     for (int i = 0; i < options.adapters; ++i) {
         LabAdapter a;
         a.card = std::make_unique<emulator::Card>();
+        // The lab may run for hours: the card keeps no records of frames and transfers.
+        a.card->setRecording(false);
         auto model = std::make_unique<emulator::StationFirmware>(*a.card);
         const emulator::MacAddress address = {0x02, 0x57, 0x36, 0x00, 0x00, uint8_t(i + 1)};
         model->setLong(emulator::kLongStationAddress, address);
