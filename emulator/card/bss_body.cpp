@@ -1,4 +1,5 @@
 #include "emulator/card/bss_body.h"
+#include "emulator/card/byte_words.h"
 
 #include <algorithm>
 
@@ -19,10 +20,6 @@ enum ElementId : uint8_t {
 void put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 void putElement(std::vector<uint8_t>& out, uint8_t id, std::span<const uint8_t> data) {
@@ -92,24 +89,24 @@ std::optional<Bss> parseBssBody(std::span<const uint8_t> body) {
     }
     Bss bss{.ssid = {elements[0].data.begin(), elements[0].data.end()},
             .channel = elements[2].data[0],
-            .capability = read16(body, 10),
+            .capability = readU16(body, 10),
             .rates = {elements[1].data.begin(), elements[1].data.end()},
-            .beaconInterval = read16(body, 8)};
+            .beaconInterval = readU16(body, 8)};
     if (elements.size() > 3 && elements[3].id == kElementIbssSet && elements[3].data.size() == 2)
-        bss.atimWindow = read16(elements[3].data, 0);
+        bss.atimWindow = readU16(elements[3].data, 0);
     return bss;
 }
 
 std::optional<Bss> parseScanEntry(std::span<const uint8_t> entry) {
     if (entry.size() < kScanEntryHeadBytes)
         return std::nullopt;
-    const size_t length = read16(entry, 8);
+    const size_t length = readU16(entry, 8);
     if (entry.size() < kScanEntryHeadBytes + length)
         return std::nullopt;
     std::optional<Bss> bss = parseBssBody(entry.subspan(kScanEntryHeadBytes, length));
     if (bss) {
         std::copy_n(entry.begin(), bss->bssid.size(), bss->bssid.begin());
-        bss->signal = read16(entry, 6);
+        bss->signal = readU16(entry, 6);
     }
     return bss;
 }

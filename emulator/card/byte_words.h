@@ -33,4 +33,9 @@ inline void wordsToBytes(std::span<const uint16_t> words, size_t count,
         bytes[i] = static_cast<uint8_t>(words[i / 2] >> (i % 2 * 8));
 }
 
+// The little-endian 16-bit field at the offset; the caller has checked it lies inside.
+inline uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
 }  // namespace emulator

@@ -1,4 +1,5 @@
 #include "emulator/card/firmware_image.h"
+#include "emulator/card/byte_words.h"
 
 #include <zlib.h>
 
@@ -18,10 +19,6 @@ constexpr size_t kMajorAt = 10;
 constexpr size_t kMinorAt = 12;
 constexpr size_t kBodyLengthAt = 14;
 constexpr size_t kCrcAt = 18;
-
-uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 uint32_t readU32(std::span<const uint8_t> bytes, size_t at) {
     return readU16(bytes, at) | static_cast<uint32_t>(readU16(bytes, at + 2)) << 16;

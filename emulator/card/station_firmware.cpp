@@ -1,4 +1,5 @@
 #include "emulator/card/station_firmware.h"
+#include "emulator/card/byte_words.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,10 +24,6 @@ constexpr size_t kJoinEntry = 4;
 constexpr size_t kStartBssid = 2;
 constexpr size_t kStartBodyLength = 10;
 constexpr size_t kStartBody = 12;
-
-uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 MacAddress addressAt(std::span<const uint8_t> bytes, size_t at) {
     MacAddress address;
@@ -104,7 +101,7 @@ std::vector<Reply> StationFirmware::acknowledge(std::span<const uint8_t>) {
 // Every BSS announced on the listed channels whose SSID matches (an empty SSID matches any),
 // in entries of at most kScanResponseBudget bytes per answer; the last answer carries result 0.
 std::vector<Reply> StationFirmware::scan(std::span<const uint8_t> fields) {
-    const size_t count = read16(fields, kScanChannelCount);
+    const size_t count = readU16(fields, kScanChannelCount);
     const size_t ssidAt = kScanChannels + (count + 1) / 2 * 2;
     if (fields.size() < kScanChannels + count)
         return result(kResultBadValue);
@@ -158,7 +155,7 @@ std::vector<Reply> StationFirmware::join(std::span<const uint8_t> fields) {
 // Starts an IBSS with the given BSSID and description and announces it on its channel; this
 // firmware cannot act as an access point.
 std::vector<Reply> StationFirmware::startBss(std::span<const uint8_t> fields) {
-    const size_t length = read16(fields, kStartBodyLength);
+    const size_t length = readU16(fields, kStartBodyLength);
     if (fields.size() < kStartBody + length)
         return result(kResultBadValue);
     std::optional<Bss> bss = parseBssBody(fields.subspan(kStartBody, length));
@@ -182,7 +179,7 @@ std::vector<Reply> StationFirmware::authenticate(std::span<const uint8_t> fields
     const Peer to = peer(fields, Link::Joined);
     if (!to.accessPoint)
         return result(to.refusal);
-    const uint16_t algorithm = read16(fields, kAddressBytes);
+    const uint16_t algorithm = readU16(fields, kAddressBytes);
     if (algorithm > 1)
         return {{kResultAuthenticationRefused, word(kStatusUnsupportedAlgorithm)}};
     to.accessPoint->disassociate(card_.stationAddress());
@@ -226,7 +223,7 @@ std::vector<Reply> StationFirmware::associateWith(std::span<const uint8_t> field
 
 // Fields: the address, then the reason word.
 std::vector<Reply> StationFirmware::disassociateWithReason(std::span<const uint8_t> fields) {
-    return disassociateFor(fields, read16(fields, kAddressBytes));
+    return disassociateFor(fields, readU16(fields, kAddressBytes));
 }
 
 // Fields: the address only; the reason is 0.

@@ -39,10 +39,6 @@ size_t dataBytes(uint16_t word) {
     return word & kCmdIdMask;
 }
 
-uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 uint32_t readU32(std::span<const uint8_t> bytes, size_t at) {
     return readU16(bytes, at) | static_cast<uint32_t>(readU16(bytes, at + 2)) << 16;
 }
