@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kAddressBytes = 6;
 constexpr size_t kCommandUnitHeadBytes = 4;  // CLA INS P1 P2
+constexpr size_t kReaderHeaderBytes = 6;
+constexpr size_t kReaderUnitLength = 0;
 constexpr MacAddress kAllOnes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Field offsets below count from the first byte after the subcommand word.
@@ -242,14 +244,20 @@ std::vector<Reply> StationFirmware::disassociateFor(std::span<const uint8_t> add
     return result(kResultOk);
 }
 
-// The fields are one command unit; the reply is the smart card's response unit.
+// The fields are the reader header (the unit's length, the answer room the host reads, a
+// reserved word), then one command unit; the reply is the smart card's whole response unit,
+// of which the host takes what its room holds.
 std::vector<Reply> StationFirmware::smartCard(std::span<const uint8_t> fields) {
     SmartCardSlot* slot = card_.smartCard();
     if (!slot)
         return result(kResultNoSmartCard);
-    if (fields.size() < kCommandUnitHeadBytes)
+    if (fields.size() < kReaderHeaderBytes)
         return result(kResultBadValue);
-    return {{kResultOk, slot->transmit(fields)}};
+    const size_t unitLength = readU16(fields, kReaderUnitLength);
+    const auto unit = fields.subspan(kReaderHeaderBytes);
+    if (unitLength < kCommandUnitHeadBytes || unitLength != unit.size())
+        return result(kResultBadValue);
+    return {{kResultOk, slot->transmit(unit)}};
 }
 
 StationFirmware::Peer StationFirmware::peer(std::span<const uint8_t> address, Link least) const {

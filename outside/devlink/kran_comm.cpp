@@ -1,6 +1,7 @@
 #include "outside/devlink/kran_comm.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -19,8 +20,9 @@ constexpr uint32_t kAttributeStationAddress = 0x404;
 constexpr uint16_t kCapabilityEss = 0x0001;
 constexpr uint16_t kCapabilityIbss = 0x0002;
 constexpr uint16_t kCapabilityPrivacy = 0x0010;
-// The adapter carries units of at least six bytes and returns at most 256.
-constexpr size_t kUnitLeast = 6;
+// Subcommand 13 carries the reader header (the unit's length, the answer room, a reserved
+// word) before the unit; the adapter returns at most 256 answer bytes.
+constexpr size_t kReaderHeaderBytes = 6;
 constexpr uint32_t kReplyMost = 256;
 // Selecting the master file brings the card to its first state; the reader has no reset
 // of its own.
@@ -54,12 +56,17 @@ ScanEntry entryOf(const BssDescription& d) {
     return e;
 }
 
-// A smart-card unit through the adapter; the reply when the card answered.
+// A smart-card unit through the adapter; the reply when the card answered. The answer room
+// is always the most the adapter returns, so that an answer too long for the caller shows
+// whole and is refused rather than cut.
 std::optional<Bytes> exchange(devlink::DeviceChannel& channel, const uint8_t* unit, size_t length) {
-    if (length < kUnitLeast)
+    if (length > UINT16_MAX)
         return std::nullopt;
-    Bytes input(4, 0);
-    kranman::putField<uint16_t>(input, 4, static_cast<uint16_t>(length - kUnitLeast));
+    const auto count = static_cast<uint16_t>(length);
+    Bytes input(6 + kReaderHeaderBytes, 0);
+    kranman::putField<uint16_t>(input, 4, count);
+    kranman::putField<uint16_t>(input, 6, count);
+    kranman::putField<uint16_t>(input, 8, static_cast<uint16_t>(kReplyMost));
     input.insert(input.end(), unit, unit + length);
     auto reply = channel.request(REQ_SUBCOMMAND_13, std::move(input), 8 + kReplyMost);
     if (!reply || reply->status != 0)

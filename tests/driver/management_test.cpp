@@ -237,25 +237,53 @@ struct EchoingSim : emulator::SmartCardSlot {
     std::vector<Bytes> units;
 };
 
+// Input: the unit's length at 4, then from 6 the reader header (the unit's length, the answer
+// room, a reserved word) and the unit. The room at 8 and the 256 bytes the adapter returns
+// limit the reply; the rest of the answer is drained.
+Bytes subcommand13Input(const Bytes& unit, uint16_t room, uint16_t headerLength) {
+    const auto length = uint16_t(unit.size());
+    return u32(0) + u16(length) + u16(headerLength) + u16(room) + u16(0) + unit;
+}
+
 TEST_F(ManagementTest, SmartCardUnitsTravelThroughSubcommand13) {
     EchoingSim sim;
     card.setSmartCard(&sim);
-    const Bytes unit = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
-    // Input: u16 count at 4 (the unit's bytes beyond 6), the unit from 6; the u16 at 8
-    // (P3 and the byte after it here) also limits the reply.
-    Bytes input = u32(0) + Bytes{uint8_t(unit.size() - 6), 0} + unit;
-    auto r = request(REQ_SUBCOMMAND_13, input, 8 + 64);
-    ASSERT_EQ(r->status(), 0u);
-    ASSERT_EQ(sim.units.size(), 1u);
-    EXPECT_EQ(sim.units[0], unit);
-    const uint16_t limit = at16(input, 8);
-    const uint16_t n = at16(r->output(), 4);
-    EXPECT_EQ(n, std::min<size_t>({256, limit, unit.size() + 2}));
-    const Bytes out = r->output();
-    EXPECT_EQ(Bytes(out.begin() + 8, out.begin() + 8 + n), Bytes(unit.begin(), unit.begin() + n));
+    const Bytes select = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+    const Bytes readBinary = Bytes{0xA0, 0xB0, 0x00, 0x00, 0x00} + Bytes(300, 0x5A);
+    struct Case {
+        const char* what;
+        Bytes unit;
+        uint16_t room;
+        size_t replied;
+    };
+    const Case cases[] = {
+        {"room for the whole answer", select, 64, select.size() + 2},
+        {"room for part of it", select, 4, 4},
+        {"an odd room", select, 5, 5},
+        {"beyond the adapter's 256", readBinary, 400, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.units.clear();
+        auto r =
+            request(REQ_SUBCOMMAND_13, subcommand13Input(c.unit, c.room, c.unit.size()), 8 + 400);
+        ASSERT_EQ(r->status(), 0u);
+        ASSERT_EQ(sim.units.size(), 1u);
+        EXPECT_EQ(sim.units[0], c.unit);
+        const Bytes out = r->output();
+        ASSERT_EQ(at16(out, 4), c.replied);
+        const Bytes answer = c.unit + Bytes{0x90, 0x00};
+        EXPECT_EQ(Bytes(out.begin() + 8, out.begin() + 8 + c.replied),
+                  Bytes(answer.begin(), answer.begin() + c.replied));
+    }
+
+    sim.units.clear();
+    auto mismatched = request(REQ_SUBCOMMAND_13, subcommand13Input(select, 64, 9), 8 + 64);
+    EXPECT_NE(mismatched->status(), 0u) << "a header that disagrees with the unit";
+    EXPECT_TRUE(sim.units.empty());
 
     card.setSmartCard(nullptr);
-    auto none = request(REQ_SUBCOMMAND_13, input, 8 + 64);
+    auto none = request(REQ_SUBCOMMAND_13, subcommand13Input(select, 64, select.size()), 8 + 64);
     EXPECT_NE(none->status(), 0u) << "no card in the reader";
     EXPECT_EQ(at16(none->output(), 4), 0);
 }

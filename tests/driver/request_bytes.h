@@ -8,6 +8,9 @@ namespace test {
 
 using Bytes = std::vector<uint8_t>;
 
+inline Bytes u16(uint16_t v) {
+    return {uint8_t(v), uint8_t(v >> 8)};
+}
 inline Bytes u32(uint32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }

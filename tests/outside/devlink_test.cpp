@@ -13,11 +13,11 @@
 #include "outside/devlink/kranman_channel.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/card_fixture.h"
+#include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 
 constexpr emulator::MacAddress kLabNet = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
 constexpr emulator::MacAddress kCardAddress = {0x02, 0x57, 0x36, 0x00, 0x00, 0x07};
@@ -33,7 +33,7 @@ struct RecordingSim : emulator::SmartCardSlot {
     Bytes response = {0x90, 0x00};
 };
 
-// VERIFY CHV1 with its eight PIN bytes: its P1 P2 let the adapter return up to 256 bytes.
+// VERIFY CHV1 with its eight PIN bytes.
 const Bytes kVerify = {0xA0, 0x20, 0x00, 0x01, 0x08, '1', '2', '3', '4', 0xFF, 0xFF, 0xFF, 0xFF};
 
 class DevlinkTest : public CardFixture {
@@ -153,12 +153,13 @@ TEST_F(DevlinkTest, AnswersThatAreNotWholeFail) {
     };
     const Case cases[] = {
         {"data and status word fit", kVerify, {0x01, 0x02, 0x90, 0x00}, 4},
+        {"GET RESPONSE with its data",
+         {0xA0, 0xC0, 0x00, 0x00, 0x0F},
+         Bytes(15, 0x3F) + Bytes{0x90, 0x00},
+         17},
         {"no room for the answer", kVerify, {0x01, 0x02, 0x90, 0x00}, 3},
         {"no status word", kVerify, {}, 2},
-        {"a unit shorter than the adapter carries",
-         {0xA0, 0xC0, 0x00, 0x00, 0x0F},
-         {0x90, 0x00},
-         2},
+        {"a unit without its P2", {0xA0, 0xC0, 0x00}, {0x90, 0x00}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +168,7 @@ TEST_F(DevlinkTest, AnswersThatAreNotWholeFail) {
         Bytes answer(c.room + 1, 0xEE);
         int answerLength = c.room;
         const bool whole =
-            c.room >= int(c.response.size()) && c.response.size() >= 2 && c.command.size() >= 6;
+            c.room >= int(c.response.size()) && c.response.size() >= 2 && c.command.size() >= 4;
         EXPECT_EQ(CommG.SmartCardTransmit(command.data(), int(command.size()), answer.data(),
                                           &answerLength) != 0,
                   whole);

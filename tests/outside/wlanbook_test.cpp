@@ -9,6 +9,7 @@
 #include <string>
 
 #include "outside/corekit/registry_areas.h"
+#include "outside/devlink/kran_comm.h"
 #include "outside/wlanbook/profile_list.h"
 #include "outside/wlanbook/renew_ip.h"
 #include "outside/wlanbook/restart.h"
@@ -87,6 +88,11 @@ TEST_F(RenewTest, ResultsByInterfaceAndClient) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RenewLease(root, c.address, c.clients), c.result);
     }
+}
+
+TEST(RenewIpAddress, WithoutACardRenewsNothing) {
+    CommG.attach(nullptr);
+    EXPECT_EQ(RenewIpAddress(), 0) << "no card, so no interface of its own";
 }
 
 TEST(RestartWindows, IsRecordedNotCarriedOut) {
