@@ -81,6 +81,8 @@ class World {
     const emulator::AccessPoint& accessPoint() const { return *labNet_; }
     // Null before start.
     const ndis::Host* host() const { return host_.get(); }
+    ndis::Host* host() { return host_.get(); }
+    emulator::Medium& medium() { return medium_; }
     const std::string& networkName() const;
 
   private:

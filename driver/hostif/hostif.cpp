@@ -7,8 +7,9 @@ namespace {
 
 // Polls for the synchronous commands: 1 us apart, at most this many.
 constexpr uint32_t kSyncPolls = 65534;
-// Words moved per port-buffer call when bytes are copied through REG_DATA.
-constexpr uint32_t kChunkWords = 64;
+// Words moved per port-buffer call when bytes off word alignment go through REG_DATA;
+// aligned bytes move in one call.
+constexpr uint32_t kChunkWords = 256;
 
 struct MaskChange {
     Adapter* adapter;
@@ -67,26 +68,35 @@ void IssueCardCommand(Adapter* a, uint16_t command) {
 }
 
 void WriteDataBytes(Adapter* a, const uint8_t* bytes, uint32_t length, uint16_t oddFill) {
-    uint16_t words[kChunkWords];
     const uint32_t even = length & ~1u;
-    for (uint32_t done = 0; done < even;) {
-        const uint32_t n = std::min(kChunkWords, (even - done) / 2);
-        std::memcpy(words, bytes + done, n * 2);
-        WRITE_PORT_BUFFER_USHORT(CardPort(a, REG_DATA), words, n);
-        done += n * 2;
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint16_t) == 0) {
+        WRITE_PORT_BUFFER_USHORT(CardPort(a, REG_DATA),
+                                 reinterpret_cast<PUSHORT>(const_cast<uint8_t*>(bytes)), even / 2);
+    } else {
+        uint16_t words[kChunkWords];
+        for (uint32_t done = 0; done < even;) {
+            const uint32_t n = std::min(kChunkWords, (even - done) / 2);
+            std::memcpy(words, bytes + done, n * 2);
+            WRITE_PORT_BUFFER_USHORT(CardPort(a, REG_DATA), words, n);
+            done += n * 2;
+        }
     }
     if (length & 1)
         WriteRegister(a, REG_DATA, static_cast<uint16_t>(bytes[even] | (oddFill << 8)));
 }
 
 void ReadDataBytes(Adapter* a, uint8_t* bytes, uint32_t length) {
-    uint16_t words[kChunkWords];
     const uint32_t even = length & ~1u;
-    for (uint32_t done = 0; done < even;) {
-        const uint32_t n = std::min(kChunkWords, (even - done) / 2);
-        READ_PORT_BUFFER_USHORT(CardPort(a, REG_DATA), words, n);
-        std::memcpy(bytes + done, words, n * 2);
-        done += n * 2;
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint16_t) == 0) {
+        READ_PORT_BUFFER_USHORT(CardPort(a, REG_DATA), reinterpret_cast<PUSHORT>(bytes), even / 2);
+    } else {
+        uint16_t words[kChunkWords];
+        for (uint32_t done = 0; done < even;) {
+            const uint32_t n = std::min(kChunkWords, (even - done) / 2);
+            READ_PORT_BUFFER_USHORT(CardPort(a, REG_DATA), words, n);
+            std::memcpy(bytes + done, words, n * 2);
+            done += n * 2;
+        }
     }
     if (length & 1)
         bytes[even] = static_cast<uint8_t>(ReadRegister(a, REG_DATA));

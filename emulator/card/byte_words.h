@@ -1,6 +1,7 @@
 // Byte strings as data-register words: the first byte of each pair in the low half.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -9,14 +10,16 @@
 
 namespace emulator {
 
+// On a little-endian host a word's low half is its first byte in memory.
+static_assert(std::endian::native == std::endian::little);
+
 // The head words, then the bytes as words, into words (its storage is reused). An odd last byte
 // takes a word of its own with a zero high half.
 inline void headAndBytesToWords(std::initializer_list<uint16_t> head,
                                 std::span<const uint8_t> bytes, std::vector<uint16_t>& words) {
     words.assign(head);
-    words.resize(head.size() + (bytes.size() + 1) / 2, 0);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        words[head.size() + i / 2] |= static_cast<uint16_t>(bytes[i] << (i % 2 * 8));
+    words.resize(head.size() + (bytes.size() + 1) / 2);
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(words.data() + head.size()));
 }
 
 inline std::vector<uint16_t> bytesToWords(std::span<const uint8_t> bytes) {
@@ -29,8 +32,8 @@ inline std::vector<uint16_t> bytesToWords(std::span<const uint8_t> bytes) {
 inline void wordsToBytes(std::span<const uint16_t> words, size_t count,
                          std::vector<uint8_t>& bytes) {
     bytes.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<uint8_t>(words[i / 2] >> (i % 2 * 8));
+    const auto* from = reinterpret_cast<const uint8_t*>(words.data());
+    std::copy(from, from + count, bytes.begin());
 }
 
 // The little-endian 16-bit field at the offset; the caller has checked it lies inside.

@@ -26,15 +26,21 @@ size_t indexOf(ResponseKind kind) {
 
 Response Response::of(ResponseKind kind, uint32_t tag, uint16_t result,
                       std::span<const uint8_t> reply) {
-    Response response{kind,
-                      static_cast<uint16_t>(kHeadBytes + reply.size()),
-                      {static_cast<uint16_t>(tag), static_cast<uint16_t>(tag >> 16), result}};
-    for (const uint16_t word : bytesToWords(reply))
-        response.words.push_back(word);
+    Response response{kind, static_cast<uint16_t>(kHeadBytes + reply.size()), {}};
+    headAndBytesToWords({static_cast<uint16_t>(tag), static_cast<uint16_t>(tag >> 16), result},
+                        reply, response.words);
     return response;
 }
 
+uint16_t ResponseQueue::bitOf(ResponseKind kind) {
+    for (const auto& entry : kStatusBits)
+        if (entry.kind == kind)
+            return entry.bit;
+    return 0;
+}
+
 void ResponseQueue::push(Response response) {
+    bits_ |= bitOf(response.kind);
     queues_[indexOf(response.kind)].push_back(std::move(response));
 }
 
@@ -44,6 +50,8 @@ std::optional<Response> ResponseQueue::take(ResponseKind kind) {
         return std::nullopt;
     Response response = std::move(queue.front());
     queue.pop_front();
+    if (queue.empty())
+        bits_ &= static_cast<uint16_t>(~bitOf(kind));
     return response;
 }
 
@@ -51,18 +59,10 @@ size_t ResponseQueue::waiting(ResponseKind kind) const {
     return queues_[indexOf(kind)].size();
 }
 
-uint16_t ResponseQueue::statusBits() const {
-    uint16_t bits = 0;
-    for (const auto& entry : kStatusBits) {
-        if (waiting(entry.kind) != 0)
-            bits |= entry.bit;
-    }
-    return bits;
-}
-
 void ResponseQueue::clear() {
     for (auto& queue : queues_)
         queue.clear();
+    bits_ = 0;
 }
 
 }  // namespace emulator

@@ -33,11 +33,14 @@ class ResponseQueue {
     std::optional<Response> take(ResponseKind kind);
     size_t waiting(ResponseKind kind) const;
     // The status bits of the kinds that have a response waiting.
-    uint16_t statusBits() const;
+    uint16_t statusBits() const { return bits_; }
     void clear();
 
   private:
+    static uint16_t bitOf(ResponseKind kind);
+
     std::array<std::deque<Response>, 5> queues_;
+    uint16_t bits_ = 0;
 };
 
 }  // namespace emulator
