@@ -31,6 +31,8 @@ struct Options {
     int rounds = 0;
     int seconds = 0;
     lab::LabFault fault = lab::LabFault::None;
+    // The kernel's traffic through TAP interfaces instead of the lab's own frames.
+    bool tap = false;
 };
 
 constexpr int kMaxAdapters = 4;
@@ -41,12 +43,15 @@ constexpr auto kHangCheckInterval = std::chrono::seconds(2);
 constexpr auto kStatusInterval = std::chrono::seconds(1);
 // Live traffic is paced, so that a person can follow the counters.
 constexpr auto kLiveRoundPause = std::chrono::milliseconds(5);
+// How long one wait for the TAP interfaces' frames lasts at most.
+constexpr int kTapWaitMilliseconds = 20;
 constexpr size_t kPayloads[] = {46, 300, 1500};
 
 void usage() {
     std::printf(
         "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
         "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
+        "               [--tap]\n"
         "  --registry FILE  registry database to use (default: a private in-memory one);\n"
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
@@ -60,8 +65,12 @@ void usage() {
         "  --fault KIND     fatal or removal: the first card raises a fatal event, or is\n"
         "                   removed and put back, after the first hang check\n"
         "  --capture FILE   writes every frame on the air to FILE (pcap, 802.11)\n"
+        "  --tap            (root) binds adapter N to the TAP interface kranN in the network\n"
+        "                   namespace kranlabN with the address 10.36.0.N/24, and carries\n"
+        "                   the kernel's traffic live instead of the lab's own frames\n"
         "exit status 0 when every adapter joined, the traffic came through (every frame;\n"
-        "with a fault, frames after a reset) and the halts left nothing held\n");
+        "with a fault, frames after a reset; with --tap, whatever the kernel sent) and the\n"
+        "halts left nothing held\n");
 }
 
 bool number(const std::string& text, int low, int high, int& out) {
@@ -80,8 +89,8 @@ bool number(const std::string& text, int low, int high, int& out) {
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--adhoc") {
-            o.world.adHoc = true;
+        if (arg == "--adhoc" || arg == "--tap") {
+            (arg == "--tap" ? o.tap : o.world.adHoc) = true;
             continue;
         }
         std::string* target = arg == "--registry"  ? &o.registry
@@ -116,6 +125,11 @@ bool parse(int argc, char** argv, Options& o) {
             usage();
             return false;
         }
+    }
+    if (o.tap && o.rounds != 0) {
+        std::fprintf(stderr, "kranlab: --tap runs live; --rounds does not apply\n");
+        usage();
+        return false;
     }
     return true;
 }
@@ -193,6 +207,10 @@ void reportTraffic(size_t index, const lab::LabAdapter& la) {
         static_cast<unsigned long long>(la.protocol->failures),
         static_cast<unsigned long long>(la.protocol->framesIn),
         static_cast<unsigned long long>(la.protocol->bytesIn), stateName(a->State));
+    if (la.tap)
+        std::printf("          %s gave %llu frame(s) and did not take %llu\n",
+                    la.tap->name().c_str(), static_cast<unsigned long long>(la.tapFramesIn),
+                    static_cast<unsigned long long>(la.protocol->tapDrops));
 }
 
 void statusLine(size_t index, const lab::LabAdapter& la) {
@@ -238,8 +256,12 @@ bool runTraffic(lab::World& world, const Options& o) {
     while (live ? !interrupted &&
                       (o.seconds == 0 || Clock::now() - begin < std::chrono::seconds(o.seconds))
                 : rounds < o.rounds) {
-        world.round(kPayloads[rounds % std::size(kPayloads)]);
-        ++rounds;
+        if (o.tap) {
+            world.forwardTapFrames(kTapWaitMilliseconds);
+        } else {
+            world.round(kPayloads[rounds % std::size(kPayloads)]);
+            ++rounds;
+        }
         if (live ? due(nextCheck, kHangCheckInterval) : rounds % kRoundsPerHangCheck == 0) {
             if (checks == 1)
                 world.injectFault(o.fault);
@@ -254,7 +276,8 @@ bool runTraffic(lab::World& world, const Options& o) {
             if (due(nextStatus, kStatusInterval))
                 for (size_t i = 0; i < world.adapters().size(); ++i)
                     statusLine(i + 1, world.adapters()[i]);
-            std::this_thread::sleep_for(kLiveRoundPause);
+            if (!o.tap)
+                std::this_thread::sleep_for(kLiveRoundPause);
         }
     }
     std::printf(
@@ -266,6 +289,8 @@ bool runTraffic(lab::World& world, const Options& o) {
     for (size_t i = 0; i < world.adapters().size(); ++i) {
         const lab::LabAdapter& a = world.adapters()[i];
         reportTraffic(i + 1, a);
+        if (o.tap)
+            continue;
         through = through && (o.fault == lab::LabFault::None
                                   ? a.protocol->framesIn == uint64_t(rounds)
                                   : atClear.empty() || a.protocol->framesIn > atClear[i]);
@@ -312,7 +337,17 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < world.adapters().size(); ++i)
         reportLink(i + 1, world.adapters()[i]);
 
-    const bool traffic = connected && world.adapters().size() > 1;
+    bool bound = true;
+    if (connected && o.tap) {
+        bound = world.bindTaps(error);
+        if (!bound)
+            std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        for (size_t i = 0; bound && i < world.adapters().size(); ++i)
+            std::printf(
+                "tap       adapter %zu is %s in network namespace kranlab%zu, 10.36.0.%zu/24\n",
+                i + 1, world.adapters()[i].tap->name().c_str(), i + 1, i + 1);
+    }
+    const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
     const bool delivered = traffic ? runTraffic(world, o) : connected;
     if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
@@ -320,5 +355,5 @@ int main(int argc, char** argv) {
     std::string report;
     const bool clean = world.halt(report);
     std::printf("halt      %s\n", report.c_str());
-    return connected && delivered && clean ? 0 : 1;
+    return connected && bound && delivered && clean ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "lab/lab_world.h"
 
+#include <poll.h>
+
+#include "driver/adapter/adapter.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
 #include "emulator/card/station_firmware.h"
@@ -22,14 +25,38 @@ constexpr uint64_t kRoundMicroseconds = 1000;
 constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
 constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
 constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
+// The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
+constexpr ULONG kKernelFilter = kDirectedAndBroadcast | 0x0004;
+// Frames taken from one TAP interface before the next has its turn.
+constexpr int kTapBatch = 64;
+constexpr size_t kTapFrameRoom = 2048;
 
 }  // namespace
 
 void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,
-                                std::span<const uint8_t>, UINT packetSize,
-                                const ndis::ReceiveIndication&) {
+                                std::span<const uint8_t> lookAhead, UINT packetSize,
+                                const ndis::ReceiveIndication& indication) {
     ++framesIn;
     bytesIn += header.size() + packetSize;
+    if (!tap)
+        return;
+    frame_.assign(header.begin(), header.end());
+    if (lookAhead.size() >= packetSize) {
+        frame_.insert(frame_.end(), lookAhead.begin(), lookAhead.begin() + packetSize);
+    } else {
+        ndis::OwnedPacket rest(std::vector<uint8_t>(packetSize), {packetSize});
+        UINT transferred = 0;
+        if (indication.transferData(rest.packet(), 0, packetSize, transferred) !=
+                NDIS_STATUS_SUCCESS ||
+            transferred != packetSize) {
+            ++tapDrops;
+            return;
+        }
+        const std::vector<uint8_t> bytes = rest.bytes();
+        frame_.insert(frame_.end(), bytes.begin(), bytes.end());
+    }
+    if (!tap->write(frame_))
+        ++tapDrops;
 }
 
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
@@ -42,6 +69,8 @@ void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet
 
 void TrafficProtocol::onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) {
     statusLog.push_back(status);
+    if (tap && (status == NDIS_STATUS_MEDIA_CONNECT || status == NDIS_STATUS_MEDIA_DISCONNECT))
+        tap->setCarrier(status == NDIS_STATUS_MEDIA_CONNECT);
 }
 
 bool World::start(const WorldOptions& options, std::string& error) {
@@ -141,18 +170,63 @@ void World::round(size_t payload) {
         frame.push_back(kLabEtherType & 0xFF);
         for (size_t k = 0; k < payload; ++k)
             frame.push_back(uint8_t(k));
-        from.protocol->inFlight.push_back(
-            std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())}));
-        const NDIS_STATUS status =
-            host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
-        // A send finished at once is not completed later.
-        if (status != NDIS_STATUS_PENDING) {
-            ++from.protocol->completions;
-            if (status != NDIS_STATUS_SUCCESS)
-                ++from.protocol->failures;
-            from.protocol->inFlight.pop_back();
+        send(from, frame);
+    }
+}
+
+void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
+    from.protocol->inFlight.push_back(
+        std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())}));
+    const NDIS_STATUS status =
+        host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
+    // A send finished at once is not completed later.
+    if (status != NDIS_STATUS_PENDING) {
+        ++from.protocol->completions;
+        if (status != NDIS_STATUS_SUCCESS)
+            ++from.protocol->failures;
+        from.protocol->inFlight.pop_back();
+    }
+    host_->pumpInterrupts();
+}
+
+bool World::bindTaps(std::string& error) {
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
+        const std::string n = std::to_string(i + 1);
+        a.netns = std::make_unique<NetNamespace>();
+        if (!a.netns->create("kranlab" + n, error))
+            return false;
+        a.tap = TapInterface::create("kran" + n, error);
+        if (!a.tap || !a.tap->setAddress(a.address, error) ||
+            !a.netns->adopt(a.tap->name(), "10.36.0." + n + "/24", error))
+            return false;
+        host_->set(*a.miniport, OID_GEN_CURRENT_PACKET_FILTER, &kKernelFilter,
+                   sizeof kKernelFilter);
+        const auto* adapter = static_cast<const Adapter*>(a.miniport->context());
+        a.tap->setCarrier(adapter->MediaState == MEDIA_CONNECTED);
+        a.protocol->tap = a.tap.get();
+    }
+    return true;
+}
+
+void World::forwardTapFrames(int timeoutMilliseconds) {
+    std::vector<pollfd> fds;
+    for (const LabAdapter& a : adapters_)
+        fds.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeoutMilliseconds) <= 0)
+        return;
+    std::vector<uint8_t> frame(kTapFrameRoom);
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
+        if (!(fds[i].revents & POLLIN))
+            continue;
+        for (int k = 0; k < kTapBatch; ++k) {
+            const long n = a.tap->read(frame);
+            if (n <= 0)
+                break;
+            ++a.tapFramesIn;
+            send(a, std::span(frame).first(size_t(n)));
         }
-        host_->pumpInterrupts();
     }
 }
 
@@ -201,6 +275,7 @@ void World::clearFault() {
 bool World::halt(std::string& report) {
     bool clean = true;
     for (LabAdapter& a : adapters_) {
+        a.protocol->tap = nullptr;
         host_->halt(*a.miniport);
         clean = clean && !a.miniport->portsClaimed() && !a.miniport->interruptRegistered();
         a.protocol->inFlight.clear();

@@ -13,6 +13,8 @@
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
 #include "emulator/radio/pcap_capture.h"
+#include "lab/net_namespace.h"
+#include "lab/tap_interface.h"
 #include "outside/kranman/kranman.h"
 #include "outside/kranman/station_manager.h"
 #include "platform/ndis/host.h"
@@ -20,7 +22,8 @@
 
 namespace lab {
 
-// The protocol bound to each adapter: it counts what arrives and frees what was sent.
+// The protocol bound to each adapter: it counts what arrives and frees what was sent. With
+// a TAP interface, what arrives goes out of it and the media state is its carrier.
 class TrafficProtocol : public ndis::Protocol {
   public:
     void onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,
@@ -32,8 +35,14 @@ class TrafficProtocol : public ndis::Protocol {
     void onStatusComplete(ndis::MiniportAdapter&) override {}
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0;
+    // Frames the TAP interface did not take.
+    uint64_t tapDrops = 0;
     std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
     std::vector<NDIS_STATUS> statusLog;
+    TapInterface* tap = nullptr;
+
+  private:
+    std::vector<uint8_t> frame_;
 };
 
 struct LabAdapter {
@@ -45,6 +54,10 @@ struct LabAdapter {
     emulator::MacAddress address{};
     // Resets of the adapter the management driver has been told of and answered.
     unsigned resetsSeen = 0;
+    // The kernel's side, when bound: the interface goes before its namespace.
+    std::unique_ptr<NetNamespace> netns;
+    std::unique_ptr<TapInterface> tap;
+    uint64_t tapFramesIn = 0;
 };
 
 // A fault the lab puts on the first adapter's card for a while.
@@ -67,6 +80,11 @@ class World {
     bool connect(std::string& error);
     // One round: every adapter sends a frame of the payload to the next one.
     void round(size_t payload);
+    // Binds adapter n (from 1) to the TAP interface "kran<n>" in the network namespace
+    // "kranlab<n>" with the address 10.36.0.<n>/24 (root only); false with a message.
+    bool bindTaps(std::string& error);
+    // Waits up to the timeout for frames on the TAP interfaces and sends what came.
+    void forwardTapFrames(int timeoutMilliseconds);
     // The periodic hang check of every adapter; the management driver joins again after a
     // reset or a lost link. The number of resets asked for.
     int hangCheck();
@@ -87,6 +105,7 @@ class World {
 
   private:
     bool join(LabAdapter& a, std::string& error);
+    void send(LabAdapter& from, std::span<const uint8_t> frame);
     void rejoin(LabAdapter& a);
 
     WorldOptions options_;

@@ -56,6 +56,10 @@ bool Card::keeps(std::span<const uint8_t> frame) const {
     const bool group = frame[dot11::kAddress1] & 0x01;
     if (!group && !sameAddress(frame, dot11::kAddress1, stationAddress_))
         return false;
+    // A group frame of its own that the access point relays to the BSS is not heard again.
+    const bool relayed = (control & (dot11::kToDs | dot11::kFromDs)) == dot11::kFromDs;
+    if (group && relayed && sameAddress(frame, dot11::kAddress3, stationAddress_))
+        return false;
     if (!bssid_)
         return true;
     const std::optional<size_t> at = bssidOffset(control);

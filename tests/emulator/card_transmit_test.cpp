@@ -207,11 +207,11 @@ TEST_F(Transmit, HeldStatusesAreReleasedInAnyOrder) {
     EXPECT_EQ(card.heldAnswers(), 0u);
 }
 
-// An access point that relays a group frame back at once, from inside the transmit.
+// An access point that relays another station's group frame at once, from inside the transmit.
 class RelayingAir : public Air {
   public:
     void transmit(AirEndpoint& from, std::span<const uint8_t>) override {
-        from.hear(frame(0x0208, test::kBroadcast, kBssid, kOwn), 30);
+        from.hear(frame(0x0208, test::kBroadcast, kBssid, kPeer), 30);
     }
 };
 
