@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Two adapters of the lab, each a TAP interface in a network namespace of its own, joined to
+# "LabNet": the kernels' stacks ping each other through the emulated air, 10 MB of UDP arrive
+# complete, and tshark reads the capture of the air without a malformed frame. Root only;
+# exit 77 (skipped) otherwise.
+#   tap_integration.sh KRANLAB UDP_TRANSFER
+set -euo pipefail
+kranlab=$1
+udp=$2
+bytes=$((10 * 1024 * 1024))
+if ((EUID != 0)); then
+    echo "skipped: TAP interfaces and network namespaces need root"
+    exit 77
+fi
+for tool in ip ping tshark; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
+done
+work=$(mktemp -d)
+lab=
+cleanup() {
+    [[ -n "$lab" ]] && kill -INT "$lab" 2>/dev/null && wait "$lab" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to 20 s for the pattern in the file.
+wait_for() {
+    for _ in $(seq 200); do
+        grep -q "$1" "$2" && return 0
+        sleep 0.1
+    done
+    echo "timed out waiting for '$1' in $2:"; cat "$2"
+    return 1
+}
+
+"$kranlab" --tap --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
+lab=$!
+wait_for '^live' "$work/lab.out"
+# Room in the interfaces' queues for bursts while the lab is busy.
+for n in 1 2; do ip -n "kranlab$n" link set "kran$n" txqueuelen 10000; done
+
+ip netns exec kranlab1 ping -c 5 -i 0.2 -W 2 10.36.0.2
+ip netns exec kranlab2 ping -c 2 -i 0.2 -W 2 10.36.0.1
+
+ip netns exec kranlab2 "$udp" receive 10.36.0.2 5201 "$bytes" 60 >"$work/udp.out" 2>&1 &
+receiver=$!
+wait_for '^listening' "$work/udp.out"
+ip netns exec kranlab1 "$udp" send 10.36.0.2 5201 "$bytes"
+status=0
+wait "$receiver" || status=$?
+cat "$work/udp.out"
+((status == 0)) || { echo "the UDP transfer did not arrive complete"; exit 1; }
+
+kill -INT "$lab"
+status=0
+wait "$lab" || status=$?
+lab=
+tail -6 "$work/lab.out"
+((status == 0)) || { echo "kranlab ended with $status"; cat "$work/lab.out"; exit 1; }
+
+frames=$(tshark -n -r "$work/air.pcap" 2>/dev/null | wc -l)
+malformed=$(tshark -n -r "$work/air.pcap" -Y '_ws.malformed' 2>/dev/null | wc -l)
+icmp=$(tshark -n -r "$work/air.pcap" -Y 'icmp' 2>/dev/null | wc -l)
+udp_frames=$(tshark -n -r "$work/air.pcap" -Y 'udp.dstport == 5201' 2>/dev/null | wc -l)
+echo "capture: $frames frames, $icmp ICMP, $udp_frames of the transfer, $malformed malformed"
+((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0))
