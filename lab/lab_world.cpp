@@ -1,7 +1,5 @@
 #include "lab/lab_world.h"
 
-#include <poll.h>
-
 #include "driver/adapter/adapter.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
@@ -49,14 +47,13 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
         if (indication.transferData(rest.packet(), 0, packetSize, transferred) !=
                 NDIS_STATUS_SUCCESS ||
             transferred != packetSize) {
-            ++tapDrops;
+            ++transferFailures;
             return;
         }
         const std::vector<uint8_t> bytes = rest.bytes();
         frame_.insert(frame_.end(), bytes.begin(), bytes.end());
     }
-    if (!tap->write(frame_))
-        ++tapDrops;
+    tap->deliver(frame_);
 }
 
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
@@ -204,28 +201,29 @@ bool World::bindTaps(std::string& error) {
                    sizeof kKernelFilter);
         const auto* adapter = static_cast<const Adapter*>(a.miniport->context());
         a.tap->setCarrier(adapter->MediaState == MEDIA_CONNECTED);
-        a.protocol->tap = a.tap.get();
+        a.tapWriter = std::make_unique<TapWriter>(*a.tap);
+        a.protocol->tap = a.tapWriter.get();
     }
     return true;
 }
 
 void World::forwardTapFrames(int timeoutMilliseconds) {
-    std::vector<pollfd> fds;
+    tapPoll_.clear();
     for (const LabAdapter& a : adapters_)
-        fds.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), timeoutMilliseconds) <= 0)
+        tapPoll_.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
+    if (::poll(tapPoll_.data(), tapPoll_.size(), timeoutMilliseconds) <= 0)
         return;
-    std::vector<uint8_t> frame(kTapFrameRoom);
+    tapFrame_.resize(kTapFrameRoom);
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
-        if (!(fds[i].revents & POLLIN))
+        if (!(tapPoll_[i].revents & POLLIN))
             continue;
         for (int k = 0; k < kTapBatch; ++k) {
-            const long n = a.tap->read(frame);
+            const long n = a.tap->read(tapFrame_);
             if (n <= 0)
                 break;
             ++a.tapFramesIn;
-            send(a, std::span(frame).first(size_t(n)));
+            send(a, std::span(tapFrame_).first(size_t(n)));
         }
     }
 }

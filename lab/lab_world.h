@@ -3,6 +3,8 @@
 // between the adapters.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "emulator/radio/pcap_capture.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
+#include "lab/tap_writer.h"
 #include "outside/kranman/kranman.h"
 #include "outside/kranman/station_manager.h"
 #include "platform/ndis/host.h"
@@ -35,11 +38,11 @@ class TrafficProtocol : public ndis::Protocol {
     void onStatusComplete(ndis::MiniportAdapter&) override {}
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0;
-    // Frames the TAP interface did not take.
-    uint64_t tapDrops = 0;
+    // Frames that could not be taken from the driver for the TAP interface.
+    uint64_t transferFailures = 0;
     std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
     std::vector<NDIS_STATUS> statusLog;
-    TapInterface* tap = nullptr;
+    TapWriter* tap = nullptr;
 
   private:
     std::vector<uint8_t> frame_;
@@ -54,9 +57,11 @@ struct LabAdapter {
     emulator::MacAddress address{};
     // Resets of the adapter the management driver has been told of and answered.
     unsigned resetsSeen = 0;
-    // The kernel's side, when bound: the interface goes before its namespace.
+    // The kernel's side, when bound: the writer goes before its interface, the interface
+    // before its namespace.
     std::unique_ptr<NetNamespace> netns;
     std::unique_ptr<TapInterface> tap;
+    std::unique_ptr<TapWriter> tapWriter;
     uint64_t tapFramesIn = 0;
 };
 
@@ -116,6 +121,9 @@ class World {
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;
     std::unique_ptr<ndis::Host> host_;
+    // Kept between waits for the TAP interfaces.
+    std::vector<pollfd> tapPoll_;
+    std::vector<uint8_t> tapFrame_;
 };
 
 }  // namespace lab

@@ -1,0 +1,54 @@
+#include "lab/tap_writer.h"
+
+namespace lab {
+namespace {
+
+constexpr size_t kQueueFrames = 4096;
+
+}  // namespace
+
+TapWriter::TapWriter(TapInterface& tap) : tap_(tap), thread_([this] { run(); }) {}
+
+TapWriter::~TapWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+}
+
+void TapWriter::deliver(std::span<const uint8_t> frame) {
+    bool wake;
+    {
+        std::lock_guard lock(mutex_);
+        if (filling_.count == kQueueFrames) {
+            drops_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (filling_.count == filling_.frames.size())
+            filling_.frames.emplace_back();
+        filling_.frames[filling_.count++].assign(frame.begin(), frame.end());
+        wake = filling_.count == 1;
+    }
+    if (wake)
+        ready_.notify_one();
+}
+
+void TapWriter::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return filling_.count != 0 || stopping_; });
+            if (filling_.count == 0)
+                return;
+            std::swap(filling_, writing_);
+        }
+        for (size_t i = 0; i < writing_.count; ++i)
+            if (!tap_.write(writing_.frames[i]))
+                drops_.fetch_add(1, std::memory_order_relaxed);
+        writing_.count = 0;
+    }
+}
+
+}  // namespace lab

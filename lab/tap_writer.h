@@ -1,0 +1,50 @@
+// Hands the frames an adapter indicates to its TAP interface from a thread of its own, so
+// that the kernel's receive work on them runs beside the driver rather than in its way.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "lab/tap_interface.h"
+
+namespace lab {
+
+class TapWriter {
+  public:
+    explicit TapWriter(TapInterface& tap);
+    // Writes what is queued, then stops.
+    ~TapWriter();
+    TapWriter(const TapWriter&) = delete;
+    TapWriter& operator=(const TapWriter&) = delete;
+
+    // Queues a copy of the frame; with the queue full the frame is dropped, as a full
+    // receive ring drops it.
+    void deliver(std::span<const uint8_t> frame);
+    void setCarrier(bool on) { tap_.setCarrier(on); }
+    // Frames dropped or refused by the interface.
+    uint64_t drops() const { return drops_.load(std::memory_order_relaxed); }
+
+  private:
+    // Frames keep their storage between uses, so a steady stream allocates nothing.
+    struct Batch {
+        std::vector<std::vector<uint8_t>> frames;
+        size_t count = 0;
+    };
+
+    void run();
+
+    TapInterface& tap_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    Batch filling_, writing_;
+    bool stopping_ = false;
+    std::atomic<uint64_t> drops_{0};
+    std::thread thread_;
+};
+
+}  // namespace lab
