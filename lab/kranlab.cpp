@@ -281,11 +281,15 @@ bool runTraffic(lab::World& world, const Options& o) {
                 std::this_thread::sleep_for(kLiveRoundPause);
         }
     }
+    const emulator::AccessPointCounters& ap = world.accessPoint().counters();
     std::printf(
         "traffic   %d round(s), %d hang check(s), %d reset(s); the access point relayed "
         "%llu frame(s)\n",
-        rounds, checks, resets,
-        static_cast<unsigned long long>(world.accessPoint().counters().relayed));
+        rounds, checks, resets, static_cast<unsigned long long>(ap.relayed));
+    if (world.wire())
+        std::printf("          its wired side took %llu frame(s) and gave %llu\n",
+                    static_cast<unsigned long long>(ap.toWire),
+                    static_cast<unsigned long long>(world.wire()->framesIn()));
     bool through = o.fault == lab::LabFault::None || (resets > 0 && !atClear.empty());
     for (size_t i = 0; i < world.adapters().size(); ++i) {
         const lab::LabAdapter& a = world.adapters()[i];
@@ -347,6 +351,10 @@ int main(int argc, char** argv) {
             std::printf(
                 "tap       adapter %zu is %s in network namespace kranlab%zu, 10.36.0.%zu/24\n",
                 i + 1, world.adapters()[i].tap->name().c_str(), i + 1, i + 1);
+        if (bound)
+            std::printf(
+                "tap       LabNet's wired side is kranwire in network namespace "
+                "kranlabwire, 10.36.0.254/24\n");
     }
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
     const bool delivered = traffic ? runTraffic(world, o) : connected;

@@ -204,16 +204,22 @@ bool World::bindTaps(std::string& error) {
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
     }
-    return true;
+    wire_ = WiredTap::create(*labNet_, "10.36.0.254/24", error);
+    return wire_ != nullptr;
 }
 
 void World::forwardTapFrames(int timeoutMilliseconds) {
     tapPoll_.clear();
     for (const LabAdapter& a : adapters_)
         tapPoll_.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
+    tapPoll_.push_back({wire_ ? wire_->fd() : -1, POLLIN, 0});
     if (::poll(tapPoll_.data(), tapPoll_.size(), timeoutMilliseconds) <= 0)
         return;
     tapFrame_.resize(kTapFrameRoom);
+    if (tapPoll_.back().revents & POLLIN) {
+        for (int k = 0; k < kTapBatch && wire_->forward(tapFrame_); ++k)
+            host_->pumpInterrupts();
+    }
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
         if (!(tapPoll_[i].revents & POLLIN))

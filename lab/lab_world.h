@@ -18,6 +18,7 @@
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
 #include "lab/tap_writer.h"
+#include "lab/wired_tap.h"
 #include "outside/kranman/kranman.h"
 #include "outside/kranman/station_manager.h"
 #include "platform/ndis/host.h"
@@ -86,7 +87,8 @@ class World {
     // One round: every adapter sends a frame of the payload to the next one.
     void round(size_t payload);
     // Binds adapter n (from 1) to the TAP interface "kran<n>" in the network namespace
-    // "kranlab<n>" with the address 10.36.0.<n>/24 (root only); false with a message.
+    // "kranlab<n>" with the address 10.36.0.<n>/24, and LabNet's wired side to "kranwire"
+    // with 10.36.0.254/24 (root only); false with a message.
     bool bindTaps(std::string& error);
     // Waits up to the timeout for frames on the TAP interfaces and sends what came.
     void forwardTapFrames(int timeoutMilliseconds);
@@ -102,6 +104,8 @@ class World {
 
     std::vector<LabAdapter>& adapters() { return adapters_; }
     const emulator::AccessPoint& accessPoint() const { return *labNet_; }
+    // Null before start, and without --tap.
+    const WiredTap* wire() const { return wire_.get(); }
     // Null before start.
     const ndis::Host* host() const { return host_.get(); }
     ndis::Host* host() { return host_.get(); }
@@ -117,6 +121,7 @@ class World {
     std::unique_ptr<kranman::Kranman> kranman_;
     emulator::Medium medium_;
     std::unique_ptr<emulator::AccessPoint> labNet_, elsewhere_;
+    std::unique_ptr<WiredTap> wire_;
     std::unique_ptr<emulator::PcapCapture> capture_;
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two adapters of the lab, each a TAP interface in a network namespace of its own, joined to
-# "LabNet": the kernels' stacks ping each other through the emulated air, 10 MB of UDP arrive
-# complete, and tshark reads the capture of the air without a malformed frame. Root only;
-# exit 77 (skipped) otherwise.
+# "LabNet": the kernels' stacks ping each other through the emulated air and the access
+# point's wired side, 10 MB of UDP arrive complete, and tshark reads the capture of the air
+# without a malformed frame. Root only; exit 77 (skipped) otherwise.
 #   tap_integration.sh KRANLAB UDP_TRANSFER
 set -euo pipefail
 kranlab=$1
@@ -41,6 +41,8 @@ for n in 1 2; do ip -n "kranlab$n" link set "kran$n" txqueuelen 10000; done
 
 ip netns exec kranlab1 ping -c 5 -i 0.2 -W 2 10.36.0.2
 ip netns exec kranlab2 ping -c 2 -i 0.2 -W 2 10.36.0.1
+ip netns exec kranlab1 ping -c 2 -i 0.2 -W 2 10.36.0.254
+ip netns exec kranlabwire ping -c 2 -i 0.2 -W 2 10.36.0.2
 
 ip netns exec kranlab2 "$udp" receive 10.36.0.2 5201 "$bytes" 60 >"$work/udp.out" 2>&1 &
 receiver=$!

@@ -1,0 +1,46 @@
+// The wired side of LabNet's access point as a TAP interface: frames the access point sends
+// to the wire leave through the interface as Ethernet frames, and the kernel's frames on it
+// go on the air.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "emulator/radio/access_point.h"
+#include "lab/net_namespace.h"
+#include "lab/tap_interface.h"
+#include "lab/tap_writer.h"
+
+namespace lab {
+
+class WiredTap : public emulator::WiredPort {
+  public:
+    // The interface "kranwire" with the address in the namespace "kranlabwire"; null with a
+    // message. The access point's wired side is the interface until it is destroyed.
+    static std::unique_ptr<WiredTap> create(emulator::AccessPoint& accessPoint,
+                                            const std::string& address, std::string& error);
+    ~WiredTap() override;
+
+    void fromAir(const emulator::MacAddress& destination, const emulator::MacAddress& source,
+                 std::span<const uint8_t> body) override;
+    // Puts what the kernel sent on the air; false when none was waiting.
+    bool forward(std::vector<uint8_t>& frame);
+
+    int fd() const { return tap_->fd(); }
+    uint64_t framesIn() const { return framesIn_; }
+
+  private:
+    explicit WiredTap(emulator::AccessPoint& accessPoint) : accessPoint_(accessPoint) {}
+
+    emulator::AccessPoint& accessPoint_;
+    // The writer goes before its interface, the interface before its namespace.
+    std::unique_ptr<NetNamespace> netns_;
+    std::unique_ptr<TapInterface> tap_;
+    std::unique_ptr<TapWriter> writer_;
+    std::vector<uint8_t> ethernet_, body_;
+    uint64_t framesIn_ = 0;
+};
+
+}  // namespace lab
