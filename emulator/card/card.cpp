@@ -135,7 +135,8 @@ uint16_t Card::levels() const {
 }
 
 void Card::writeControl(uint16_t value) {
-    controlWrites_.push_back(value);
+    if (recording_)
+        controlWrites_.push_back(value);
     if ((value & kCtlHintMask) == kHintCode)
         ++hints_;
     const bool wasHeld = state_ == CardState::Held;

@@ -152,8 +152,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     void setSmartCard(SmartCardSlot* slot) { smartCard_ = slot; }
     SmartCardSlot* smartCard() const { return smartCard_; }
 
-    // Whether the card keeps the records below of received commands, delivered responses and
-    // transmitted frames; on by default, off for long runs.
+    // Whether the card keeps the records below of command words, control writes, received
+    // commands, delivered responses and transmitted frames; on by default, off for long runs.
     void setRecording(bool on) { recording_ = on; }
 
     // Scripts the next data command (of the plan's class, when it names one).
@@ -210,7 +210,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
         uint16_t word;
         CommandPlan plan;
         bool waitsForRetry;
-        size_t command;  // commands seen when it was last accepted or refused, its own included
+        uint64_t command;  // commands seen when it was last accepted or refused, its own included
         std::optional<uint16_t> txWord;
     };
 
@@ -296,6 +296,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     uint32_t hints_ = 0;
     std::vector<uint16_t> controlWrites_;
     std::vector<uint16_t> commands_;
+    uint64_t commandCount_ = 0;  // command words written, recorded or not
     std::vector<ReceivedCommand> received_;
     std::vector<Response> delivered_;
     std::vector<TransmittedFrame> transmitted_;

@@ -34,7 +34,9 @@ bool Card::serves(uint16_t word) const {
 }
 
 void Card::issueCommand(uint16_t word) {
-    commands_.push_back(word);
+    ++commandCount_;
+    if (recording_)
+        commands_.push_back(word);
     if (!serves(word))
         return;
     output_.clear();
@@ -116,7 +118,7 @@ CardError Card::readInfo(uint16_t) {
 CardError Card::abort(uint16_t) {
     if (doneCountdown_.armed()) {
         doneCountdown_.cancel();
-        const size_t awaited = commands_.size() - 1;
+        const uint64_t awaited = commandCount_ - 1;
         if (transfer_ && transfer_->command == awaited)
             transfer_.reset();
     }

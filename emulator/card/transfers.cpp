@@ -75,7 +75,7 @@ CardError Card::acceptTransfer(uint16_t word) {
     if (refusal != CardError::None && !busy)
         return refusal;
     const uint32_t freeAfterReads = plan.freeAfterReads;
-    transfer_ = Transfer{word, std::move(plan), busy, commands_.size(), txWord};
+    transfer_ = Transfer{word, std::move(plan), busy, commandCount_, txWord};
     if (!busy) {
         openDataPhase();
         return CardError::None;
@@ -96,7 +96,7 @@ CardError Card::retry(uint16_t) {
         return refusal;
     }
     transfer_->waitsForRetry = false;
-    transfer_->command = commands_.size();
+    transfer_->command = commandCount_;
     openDataPhase();
     return CardError::None;
 }

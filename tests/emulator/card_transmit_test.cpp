@@ -226,12 +226,15 @@ TEST_F(Transmit, AFrameHeardDuringItsOwnTransmitWaitsWithoutANotification) {
 
 TEST_F(Transmit, WithRecordingOffFramesStillGoOut) {
     card.setRecording(false);
+    const size_t commands = card.commands().size(), controlWrites = card.controlWrites().size();
     transmit(5, sample);
     EXPECT_EQ(air.frames.size(), 1u);
     EXPECT_EQ(readResponse(card, ResponseKind::TransmitStatus).words.front(), 5);
     EXPECT_TRUE(card.received().empty());
     EXPECT_TRUE(card.transmitted().empty());
     EXPECT_TRUE(card.delivered().empty());
+    EXPECT_EQ(card.commands().size(), commands);
+    EXPECT_EQ(card.controlWrites().size(), controlWrites);
 }
 
 }  // namespace
