@@ -214,17 +214,19 @@ void reportTraffic(size_t index, const lab::LabAdapter& la) {
             static_cast<unsigned long long>(la.tapWriter->drops() + la.protocol->transferFailures));
 }
 
+// Errors: sends that failed and frames the driver could not receive.
 void statusLine(size_t index, const lab::LabAdapter& la) {
     const auto* a = static_cast<const Adapter*>(la.miniport->context());
     std::printf(
-        "adapter %zu %-9s %-12s %s ch %2u  tx %llu  rx %llu frames %llu bytes  "
-        "errors %llu\n",
+        "adapter %zu %-9s %-12s %s ch %2u  tx %llu frames %llu bytes  rx %llu frames %llu "
+        "bytes  errors %llu\n",
         index, stateName(a->State), a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
         macText(a->CurrentBss.Bssid).c_str(), la.card->channel().value_or(0),
         static_cast<unsigned long long>(la.protocol->completions),
+        static_cast<unsigned long long>(la.protocol->bytesOut),
         static_cast<unsigned long long>(la.protocol->framesIn),
         static_cast<unsigned long long>(la.protocol->bytesIn),
-        static_cast<unsigned long long>(la.protocol->failures));
+        static_cast<unsigned long long>(la.protocol->failures + a->RcvError));
 }
 
 volatile std::sig_atomic_t interrupted = 0;

@@ -58,10 +58,19 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
 
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
                                      NDIS_STATUS status) {
-    ++completions;
-    if (status != NDIS_STATUS_SUCCESS)
-        ++failures;
+    counted(packet, status);
     std::erase_if(inFlight, [packet](const auto& p) { return p->packet() == packet; });
+}
+
+void TrafficProtocol::counted(PNDIS_PACKET packet, NDIS_STATUS status) {
+    ++completions;
+    if (status != NDIS_STATUS_SUCCESS) {
+        ++failures;
+        return;
+    }
+    UINT length = 0;
+    NdisQueryPacket(packet, nullptr, nullptr, nullptr, &length);
+    bytesOut += length;
 }
 
 void TrafficProtocol::onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) {
@@ -178,9 +187,7 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
         host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
     // A send finished at once is not completed later.
     if (status != NDIS_STATUS_PENDING) {
-        ++from.protocol->completions;
-        if (status != NDIS_STATUS_SUCCESS)
-            ++from.protocol->failures;
+        from.protocol->counted(from.protocol->inFlight.back()->packet(), status);
         from.protocol->inFlight.pop_back();
     }
     host_->pumpInterrupts();

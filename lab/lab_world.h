@@ -38,7 +38,10 @@ class TrafficProtocol : public ndis::Protocol {
     void onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) override;
     void onStatusComplete(ndis::MiniportAdapter&) override {}
 
-    uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0;
+    // A send finished, at once or by its completion.
+    void counted(PNDIS_PACKET packet, NDIS_STATUS status);
+
+    uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0, bytesOut = 0;
     // Frames that could not be taken from the driver for the TAP interface.
     uint64_t transferFailures = 0;
     std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
