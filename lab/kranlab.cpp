@@ -208,10 +208,10 @@ void reportTraffic(size_t index, const lab::LabAdapter& la) {
         static_cast<unsigned long long>(la.protocol->framesIn),
         static_cast<unsigned long long>(la.protocol->bytesIn), stateName(a->State));
     if (la.tap)
-        std::printf(
-            "          %s gave %llu frame(s) and did not take %llu\n", la.tap->name().c_str(),
-            static_cast<unsigned long long>(la.tapFramesIn),
-            static_cast<unsigned long long>(la.tapWriter->drops() + la.protocol->transferFailures));
+        std::printf("          %s gave %llu frame(s) and did not take %llu\n",
+                    la.tap->name().c_str(), static_cast<unsigned long long>(la.tapFramesIn),
+                    static_cast<unsigned long long>(la.tapWriter->drops() +
+                                                    la.protocol->partialIndications));
 }
 
 // Errors: sends that failed and frames the driver could not receive.

@@ -31,28 +31,20 @@ constexpr size_t kTapFrameRoom = 2048;
 
 }  // namespace
 
+// The driver indicates every frame whole in its look-ahead.
 void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,
                                 std::span<const uint8_t> lookAhead, UINT packetSize,
-                                const ndis::ReceiveIndication& indication) {
+                                const ndis::ReceiveIndication&) {
     ++framesIn;
     bytesIn += header.size() + packetSize;
     if (!tap)
         return;
-    frame_.assign(header.begin(), header.end());
-    if (lookAhead.size() >= packetSize) {
-        frame_.insert(frame_.end(), lookAhead.begin(), lookAhead.begin() + packetSize);
-    } else {
-        ndis::OwnedPacket rest(std::vector<uint8_t>(packetSize), {packetSize});
-        UINT transferred = 0;
-        if (indication.transferData(rest.packet(), 0, packetSize, transferred) !=
-                NDIS_STATUS_SUCCESS ||
-            transferred != packetSize) {
-            ++transferFailures;
-            return;
-        }
-        const std::vector<uint8_t> bytes = rest.bytes();
-        frame_.insert(frame_.end(), bytes.begin(), bytes.end());
+    if (lookAhead.size() < packetSize) {
+        ++partialIndications;
+        return;
     }
+    frame_.assign(header.begin(), header.end());
+    frame_.insert(frame_.end(), lookAhead.begin(), lookAhead.begin() + packetSize);
     tap->deliver(frame_);
 }
 
@@ -220,7 +212,10 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     for (const LabAdapter& a : adapters_)
         tapPoll_.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
     tapPoll_.push_back({wire_ ? wire_->fd() : -1, POLLIN, 0});
-    if (::poll(tapPoll_.data(), tapPoll_.size(), timeoutMilliseconds) <= 0)
+    const int ready = ::poll(tapPoll_.data(), tapPoll_.size(), timeoutMilliseconds);
+    // Interrupts are delivered while no frame comes too (a reset's, the card's events).
+    host_->pumpInterrupts();
+    if (ready <= 0)
         return;
     tapFrame_.resize(kTapFrameRoom);
     if (tapPoll_.back().revents & POLLIN) {

@@ -42,8 +42,8 @@ class TrafficProtocol : public ndis::Protocol {
     void counted(PNDIS_PACKET packet, NDIS_STATUS status);
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0, bytesOut = 0;
-    // Frames that could not be taken from the driver for the TAP interface.
-    uint64_t transferFailures = 0;
+    // Frames indicated with less than the whole frame in the look-ahead, not passed on.
+    uint64_t partialIndications = 0;
     std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
     std::vector<NDIS_STATUS> statusLog;
     TapWriter* tap = nullptr;

@@ -2,7 +2,9 @@
 # Two adapters of the lab, each a TAP interface in a network namespace of its own, joined to
 # "LabNet": the kernels' stacks ping each other through the emulated air and the access
 # point's wired side, 10 MB of UDP arrive complete, and tshark reads the capture of the air
-# without a malformed frame. Root only; exit 77 (skipped) otherwise.
+# without a malformed frame; after the first card was removed and put back, the driver's reset
+# and the management driver's new join carry the kernel's traffic again. Root only; exit 77
+# (skipped) otherwise.
 #   tap_integration.sh KRANLAB UDP_TRANSFER
 set -euo pipefail
 kranlab=$1
@@ -65,4 +67,20 @@ malformed=$(tshark -n -r "$work/air.pcap" -Y '_ws.malformed' 2>/dev/null | wc -l
 icmp=$(tshark -n -r "$work/air.pcap" -Y 'icmp' 2>/dev/null | wc -l)
 udp_frames=$(tshark -n -r "$work/air.pcap" -Y 'udp.dstport == 5201' 2>/dev/null | wc -l)
 echo "capture: $frames frames, $icmp ICMP, $udp_frames of the transfer, $malformed malformed"
-((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0))
+((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0)) || exit 1
+
+# The first card goes at the second hang check (4 s) and is back after the fourth (8 s).
+"$kranlab" --tap --fault removal --seconds 60 >"$work/lab.out" 2>&1 &
+lab=$!
+wait_for '^live' "$work/lab.out"
+wait_for '^adapter 1 DEAD' "$work/lab.out"
+for _ in $(seq 40); do
+    ip netns exec kranlab1 ping -c 1 -W 1 10.36.0.2 >/dev/null && break
+done
+ip netns exec kranlab1 ping -c 2 -i 0.2 -W 2 10.36.0.2
+kill -INT "$lab"
+status=0
+wait "$lab" || status=$?
+lab=
+grep '^traffic' "$work/lab.out"
+((status == 0)) || { echo "kranlab ended with $status after the fault"; cat "$work/lab.out"; exit 1; }
