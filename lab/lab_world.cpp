@@ -1,5 +1,7 @@
 #include "lab/lab_world.h"
 
+#include <poll.h>
+
 #include "driver/adapter/adapter.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
@@ -25,7 +27,7 @@ constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
 constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
 constexpr ULONG kKernelFilter = kDirectedAndBroadcast | 0x0004;
-// Frames taken from one TAP interface before the next has its turn.
+// Frames taken from the wired side's interface at one wait.
 constexpr int kTapBatch = 64;
 constexpr size_t kTapFrameRoom = 2048;
 
@@ -186,6 +188,7 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
 }
 
 bool World::bindTaps(std::string& error) {
+    framesArrived_ = std::make_unique<FramesArrived>();
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
         const std::string n = std::to_string(i + 1);
@@ -202,37 +205,33 @@ bool World::bindTaps(std::string& error) {
         a.tap->setCarrier(adapter->MediaState == MEDIA_CONNECTED);
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
+        a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd());
     }
     wire_ = WiredTap::create(*labNet_, "10.36.0.254/24", error);
     return wire_ != nullptr;
 }
 
 void World::forwardTapFrames(int timeoutMilliseconds) {
-    tapPoll_.clear();
-    for (const LabAdapter& a : adapters_)
-        tapPoll_.push_back({a.tap ? a.tap->fd() : -1, POLLIN, 0});
-    tapPoll_.push_back({wire_ ? wire_->fd() : -1, POLLIN, 0});
-    const int ready = ::poll(tapPoll_.data(), tapPoll_.size(), timeoutMilliseconds);
+    pollfd fds[] = {{framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0},
+                    {wire_ ? wire_->fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, std::size(fds), timeoutMilliseconds);
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
     if (ready <= 0)
         return;
-    tapFrame_.resize(kTapFrameRoom);
-    if (tapPoll_.back().revents & POLLIN) {
+    if (fds[0].revents & POLLIN) {
+        framesArrived_->clear();
+        for (LabAdapter& a : adapters_) {
+            for (const std::vector<uint8_t>& frame : a.tapReader->take()) {
+                ++a.tapFramesIn;
+                send(a, frame);
+            }
+        }
+    }
+    if (fds[1].revents & POLLIN) {
+        tapFrame_.resize(kTapFrameRoom);
         for (int k = 0; k < kTapBatch && wire_->forward(tapFrame_); ++k)
             host_->pumpInterrupts();
-    }
-    for (size_t i = 0; i < adapters_.size(); ++i) {
-        LabAdapter& a = adapters_[i];
-        if (!(tapPoll_[i].revents & POLLIN))
-            continue;
-        for (int k = 0; k < kTapBatch; ++k) {
-            const long n = a.tap->read(tapFrame_);
-            if (n <= 0)
-                break;
-            ++a.tapFramesIn;
-            send(a, std::span(tapFrame_).first(size_t(n)));
-        }
     }
 }
 

@@ -3,8 +3,6 @@
 // between the adapters.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "emulator/radio/pcap_capture.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
+#include "lab/tap_reader.h"
 #include "lab/tap_writer.h"
 #include "lab/wired_tap.h"
 #include "outside/kranman/kranman.h"
@@ -61,11 +60,12 @@ struct LabAdapter {
     emulator::MacAddress address{};
     // Resets of the adapter the management driver has been told of and answered.
     unsigned resetsSeen = 0;
-    // The kernel's side, when bound: the writer goes before its interface, the interface
-    // before its namespace.
+    // The kernel's side, when bound: the reader and the writer go before their interface,
+    // the interface before its namespace.
     std::unique_ptr<NetNamespace> netns;
     std::unique_ptr<TapInterface> tap;
     std::unique_ptr<TapWriter> tapWriter;
+    std::unique_ptr<TapReader> tapReader;
     uint64_t tapFramesIn = 0;
 };
 
@@ -125,12 +125,13 @@ class World {
     emulator::Medium medium_;
     std::unique_ptr<emulator::AccessPoint> labNet_, elsewhere_;
     std::unique_ptr<WiredTap> wire_;
+    // Outlives the adapters' readers, which signal it.
+    std::unique_ptr<FramesArrived> framesArrived_;
     std::unique_ptr<emulator::PcapCapture> capture_;
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;
     std::unique_ptr<ndis::Host> host_;
-    // Kept between waits for the TAP interfaces.
-    std::vector<pollfd> tapPoll_;
+    // Kept between waits for the wired side's frames.
     std::vector<uint8_t> tapFrame_;
 };
 

@@ -24,7 +24,7 @@ std::unique_ptr<TapInterface> TapInterface::create(const std::string& name, std:
         return nullptr;
     }
     ifreq request{};
-    request.ifr_flags = IFF_TAP | IFF_NO_PI;
+    request.ifr_flags = IFF_TAP | IFF_NO_PI | IFF_NAPI;
     std::memcpy(request.ifr_name, name.c_str(), name.size());
     if (::ioctl(fd, TUNSETIFF, &request) < 0) {
         error = "cannot create " + name + ": " + std::strerror(errno);

@@ -26,9 +26,7 @@ void TapWriter::deliver(std::span<const uint8_t> frame) {
             drops_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        if (filling_.count == filling_.frames.size())
-            filling_.frames.emplace_back();
-        filling_.frames[filling_.count++].assign(frame.begin(), frame.end());
+        filling_.push(frame);
         wake = filling_.count == 1;
     }
     if (wake)
@@ -44,8 +42,8 @@ void TapWriter::run() {
                 return;
             std::swap(filling_, writing_);
         }
-        for (size_t i = 0; i < writing_.count; ++i)
-            if (!tap_.write(writing_.frames[i]))
+        for (const std::vector<uint8_t>& frame : writing_.taken())
+            if (!tap_.write(frame))
                 drops_.fetch_add(1, std::memory_order_relaxed);
         writing_.count = 0;
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "lab/frame_batch.h"
 #include "lab/tap_interface.h"
 
 namespace lab {
@@ -30,18 +31,12 @@ class TapWriter {
     uint64_t drops() const { return drops_.load(std::memory_order_relaxed); }
 
   private:
-    // Frames keep their storage between uses, so a steady stream allocates nothing.
-    struct Batch {
-        std::vector<std::vector<uint8_t>> frames;
-        size_t count = 0;
-    };
-
     void run();
 
     TapInterface& tap_;
     std::mutex mutex_;
     std::condition_variable ready_;
-    Batch filling_, writing_;
+    FrameBatch filling_, writing_;
     bool stopping_ = false;
     std::atomic<uint64_t> drops_{0};
     std::thread thread_;

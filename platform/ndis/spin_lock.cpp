@@ -8,9 +8,13 @@
 
 namespace {
 
+// The token lives in the thread's static TLS block: every lock operation reads it without a
+// call into the dynamic linker.
 ULONG threadToken() {
     static std::atomic<ULONG> next{1};
-    thread_local ULONG token = next.fetch_add(1);
+    [[gnu::tls_model("initial-exec")]] static thread_local ULONG token = 0;
+    if (token == 0)
+        token = next.fetch_add(1);
     return token;
 }
 

@@ -1,0 +1,82 @@
+#include "lab/tap_reader.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace lab {
+namespace {
+
+constexpr size_t kQueueFrames = 4096;
+constexpr size_t kFrameRoom = 2048;
+
+void signal(int eventFd) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(eventFd, &one, sizeof one);
+}
+
+}  // namespace
+
+FramesArrived::FramesArrived() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+FramesArrived::~FramesArrived() {
+    ::close(fd_);
+}
+
+void FramesArrived::clear() {
+    uint64_t count;
+    [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof count);
+}
+
+TapReader::TapReader(TapInterface& tap, int wakeFd)
+    : tap_(tap), wakeFd_(wakeFd), stopFd_(::eventfd(0, EFD_CLOEXEC)), thread_([this] { run(); }) {}
+
+TapReader::~TapReader() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_one();
+    signal(stopFd_);
+    thread_.join();
+    ::close(stopFd_);
+}
+
+std::span<const std::vector<uint8_t>> TapReader::take() {
+    {
+        std::lock_guard lock(mutex_);
+        taken_.count = 0;
+        std::swap(filling_, taken_);
+    }
+    room_.notify_one();
+    return taken_.taken();
+}
+
+bool TapReader::queue(std::span<const uint8_t> frame) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return filling_.count < kQueueFrames || stopping_; });
+    if (stopping_)
+        return false;
+    filling_.push(frame);
+    if (filling_.count == 1)
+        signal(wakeFd_);
+    return true;
+}
+
+void TapReader::run() {
+    std::vector<uint8_t> frame(kFrameRoom);
+    pollfd fds[] = {{tap_.fd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            return;
+        for (long n; (n = tap_.read(frame)) > 0;)
+            if (!queue(std::span(frame).first(size_t(n))))
+                return;
+    }
+}
+
+}  // namespace lab
