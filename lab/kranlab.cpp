@@ -190,6 +190,18 @@ void reportStart(size_t index, const lab::LabAdapter& la, const LabParameters& p
         stateName(a->State), a->InterruptMask, a->LinkSpeed / 1000, a->MaxMulticast);
 }
 
+void reportScan(size_t index, const lab::LabAdapter& la) {
+    std::string found;
+    for (const BssDescription& b : la.manager->scanTable())
+        found += (found.empty() ? "" : ", ") +
+                 std::string(reinterpret_cast<const char*>(b.Ssid),
+                             std::min<size_t>(b.SsidLength, sizeof b.Ssid - 1)) +
+                 " (ch " + std::to_string(b.Channel) + ")";
+    // The starter of an IBSS has not scanned.
+    if (!found.empty())
+        std::printf("adapter %zu scan found %s\n", index, found.c_str());
+}
+
 void reportLink(size_t index, const lab::LabAdapter& la) {
     const auto* a = static_cast<const Adapter*>(la.miniport->context());
     std::printf("adapter %zu media %s, %s \"%s\" BSSID %s channel %u\n", index,
@@ -331,18 +343,22 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "error log 0x%08X: %s\n", e.code, errorName(e.code));
         return 1;
     }
-    std::printf(
-        "driver    %s, %d emulated card(s) on the air with LabNet (channel 6) and "
-        "Elsewhere (channel 11)\n",
-        std::filesystem::path(o.world.driver).filename().c_str(), o.world.adapters);
+    std::string neighbours;
+    for (const auto& n : world.neighbours())
+        neighbours += ", " + n->ssid() + " (" + std::to_string(n->channel()) + ")";
+    std::printf("driver    %s, %d emulated card(s) on the air with LabNet (channel 6)%s\n",
+                std::filesystem::path(o.world.driver).filename().c_str(), o.world.adapters,
+                neighbours.c_str());
     for (size_t i = 0; i < world.adapters().size(); ++i)
         reportStart(i + 1, world.adapters()[i], parameters);
 
     const bool connected = world.connect(error);
     if (!connected)
         std::printf("connect   %s\n", error.c_str());
-    for (size_t i = 0; i < world.adapters().size(); ++i)
+    for (size_t i = 0; i < world.adapters().size(); ++i) {
+        reportScan(i + 1, world.adapters()[i]);
         reportLink(i + 1, world.adapters()[i]);
+    }
 
     bool bound = true;
     if (connected && o.tap) {

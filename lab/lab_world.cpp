@@ -14,7 +14,17 @@ constexpr uint32_t kFirstPort = 0x300;
 constexpr uint32_t kPortStride = 0x40;
 constexpr uint32_t kFirstIrq = 10;
 constexpr emulator::MacAddress kLabNetBssid = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
-constexpr emulator::MacAddress kElsewhereBssid = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x02};
+
+// The other networks in range; Corner shares LabNet's channel.
+const struct {
+    emulator::MacAddress bssid;
+    const char* ssid;
+    uint8_t channel;
+} kNeighbours[] = {
+    {{0x02, 0x4C, 0x41, 0x42, 0x00, 0x02}, "Elsewhere", 11},
+    {{0x02, 0x4C, 0x41, 0x42, 0x00, 0x03}, "Upstairs", 1},
+    {{0x02, 0x4C, 0x41, 0x42, 0x00, 0x04}, "Corner", 6},
+};
 const std::string kLabNet = "LabNet";
 const std::string kLabAdHoc = "LabAdHoc";
 constexpr uint8_t kAdHocChannel = 3;
@@ -77,7 +87,9 @@ bool World::start(const WorldOptions& options, std::string& error) {
     options_ = options;
     kranman_ = std::make_unique<kranman::Kranman>();
     labNet_ = std::make_unique<emulator::AccessPoint>(medium_, kLabNetBssid, kLabNet, 6);
-    elsewhere_ = std::make_unique<emulator::AccessPoint>(medium_, kElsewhereBssid, "Elsewhere", 11);
+    for (const auto& n : kNeighbours)
+        neighbours_.push_back(
+            std::make_unique<emulator::AccessPoint>(medium_, n.bssid, n.ssid, n.channel));
     if (!options.capture.empty()) {
         capture_ = emulator::PcapCapture::create(options.capture);
         if (!capture_) {

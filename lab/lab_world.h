@@ -107,6 +107,10 @@ class World {
 
     std::vector<LabAdapter>& adapters() { return adapters_; }
     const emulator::AccessPoint& accessPoint() const { return *labNet_; }
+    // The other networks in range.
+    const std::vector<std::unique_ptr<emulator::AccessPoint>>& neighbours() const {
+        return neighbours_;
+    }
     // Null before start, and without --tap.
     const WiredTap* wire() const { return wire_.get(); }
     // Null before start.
@@ -123,7 +127,8 @@ class World {
     WorldOptions options_;
     std::unique_ptr<kranman::Kranman> kranman_;
     emulator::Medium medium_;
-    std::unique_ptr<emulator::AccessPoint> labNet_, elsewhere_;
+    std::unique_ptr<emulator::AccessPoint> labNet_;
+    std::vector<std::unique_ptr<emulator::AccessPoint>> neighbours_;
     std::unique_ptr<WiredTap> wire_;
     // Outlives the adapters' readers, which signal it.
     std::unique_ptr<FramesArrived> framesArrived_;
