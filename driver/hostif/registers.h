@@ -72,6 +72,8 @@ constexpr uint16_t CMD_READ_RESPONSE = 0xF000;
 constexpr uint16_t CMD_READ_FRAME = 0xF100;
 constexpr uint16_t CMD_READ_INFO = 0xF500;
 constexpr uint16_t CMD_IDENTIFY = 0xFFFF;
+// The data bytes a command word's low 12 bits can name.
+constexpr uint32_t CMD_LENGTH_MAX = 0x0FFF;
 
 // Control-register updates, each a read-modify-write under the adapter lock.
 constexpr uint16_t WakeRequest(uint16_t old) {

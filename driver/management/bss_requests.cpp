@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxCommandLength = 0x0FFF;
 constexpr uint32_t kEntryAt = 10;  // the join header's copy of the chosen entry
 constexpr uint8_t kAllOnes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -413,7 +412,7 @@ bool PrepareStationRequest(Adapter*, CardRequest* r) {
         if (s.payloadLengthAt) {
             const uint32_t length = io.in32(s.payloadLengthAt);
             const uint32_t at = s.payloadLengthAt + 4;
-            if (!io.hasInput(at, length) || 6 + fields + length > kMaxCommandLength)
+            if (!io.hasInput(at, length) || 6 + fields + length > CMD_LENGTH_MAX)
                 return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
             r->Payload = const_cast<uint8_t*>(io.input(at));
             r->PayloadLength = static_cast<uint16_t>(length);
@@ -430,7 +429,7 @@ bool PrepareStationRequest(Adapter*, CardRequest* r) {
 bool PrepareSendFrame(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
     const uint16_t length = io.in16(4);
-    if (length < 24 || !io.hasInput(8, length) || 4u + length > kMaxCommandLength)
+    if (length < 24 || !io.hasInput(8, length) || 4u + length > CMD_LENGTH_MAX)
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
     r->HeaderLength = 4;
     r->Payload = static_cast<uint8_t*>(r->Input) + 8;

@@ -20,7 +20,6 @@ constexpr uint32_t kDwordLast = 0x3FF;
 constexpr uint16_t kLongHeaderBytes = 6;
 constexpr uint16_t kResponseKindLongGet = 0x200;
 constexpr uint16_t kResponseKindLongSet = 0x300;
-constexpr uint32_t kMaxCommandLength = 0x0FFF;
 constexpr uint32_t kSubcommand13ReplyMax = 256;
 
 bool Refused(Adapter* a) {
@@ -169,7 +168,7 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
         return false;
     }
     const uint16_t length = io.in16(8);
-    if (!io.hasInput(10, length) || uint32_t{kLongHeaderBytes} + length > kMaxCommandLength) {
+    if (!io.hasInput(10, length) || uint32_t{kLongHeaderBytes} + length > CMD_LENGTH_MAX) {
         r->Status = RESULT_REFUSED_OR_TOO_SMALL;
         io.out32(0, r->Status);
         return true;
@@ -191,7 +190,7 @@ void PrepareSubcommand2(Adapter*, CardRequest* r) {
 bool PrepareSubcommand13(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
     const uint32_t length = uint32_t{io.in16(4)} + 6;
-    if (!io.hasInput(6, length) || 6 + length > kMaxCommandLength) {
+    if (!io.hasInput(6, length) || 6 + length > CMD_LENGTH_MAX) {
         r->Status = RESULT_REFUSED_OR_TOO_SMALL;
         io.out32(0, r->Status);
         return true;
@@ -207,7 +206,7 @@ bool PrepareSubcommand13(Adapter*, CardRequest* r) {
 // nothing is awaited.
 bool PrepareRawCommand(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(0, 6) || r->InputLength > kMaxCommandLength) {
+    if (!io.hasInput(0, 6) || r->InputLength > CMD_LENGTH_MAX) {
         r->Status = RESULT_REFUSED_OR_TOO_SMALL;
         io.out32(0, r->Status);
         return true;

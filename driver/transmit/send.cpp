@@ -5,8 +5,8 @@
 
 namespace {
 
-// The frame's length travels in the low 12 bits of the transmit command word.
-constexpr uint32_t kMaxCommandLength = 0x0FFF;
+// Bytes the transmit command carries beside the frame; their sum travels in the low 12 bits
+// of the command word.
 constexpr uint32_t kLongestFrameOverhead = 18 + 4;
 
 }  // namespace
@@ -37,7 +37,7 @@ NDIS_STATUS MiniportSend(NDIS_HANDLE MiniportAdapterContext, PNDIS_PACKET Packet
     UINT length = 0;
     if (first)
         NdisQueryBuffer(first, &address, &length);
-    if (length < kEthernetHeaderBytes || totalLength + kLongestFrameOverhead > kMaxCommandLength) {
+    if (length < kEthernetHeaderBytes || totalLength + kLongestFrameOverhead > CMD_LENGTH_MAX) {
         a->XmitError += 1;
         return NDIS_STATUS_FAILURE;
     }
