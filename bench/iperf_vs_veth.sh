@@ -4,6 +4,7 @@
 # an ad hoc network) beside a veth pair, the kernel's own in-memory link, in one run.
 # Root only. Usage: iperf_vs_veth.sh [BUILD] [SECONDS]
 set -euo pipefail
+shopt -s inherit_errexit
 build=${1:-build/default}
 seconds=${2:-5}
 kranlab=$build/bin/kranlab
@@ -23,8 +24,12 @@ measure() {
     ip netns exec "$2" iperf3 -s -1 -B "$3" >/dev/null 2>&1 &
     local server=$!
     sleep 0.5
-    ip netns exec "$1" iperf3 -c "$3" -t "$seconds" -f m >"$work/iperf.out"
+    local status=0
+    ip netns exec "$1" iperf3 -c "$3" -t "$seconds" -f m >"$work/iperf.out" || status=$?
+    # A server whose client never came would wait for ever.
+    kill "$server" 2>/dev/null || true
     wait "$server" || true
+    ((status == 0)) || { echo "iperf3 from $1 to $3 failed:" >&2; cat "$work/iperf.out" >&2; return 1; }
     awk '/receiver/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "Mbits/sec") print $i }' \
         "$work/iperf.out"
 }
@@ -41,11 +46,12 @@ veth=$(measure w36xveth1 w36xveth2 10.37.0.2)
 # Mbit/s through the lab started with the options given.
 lab() {
     "$kranlab" --tap --seconds $((seconds + 20)) "$@" >"$work/lab.out" 2>&1 &
-    local pid=$!
+    local pid=$! status=0
     for _ in $(seq 100); do grep -q '^live' "$work/lab.out" && break; sleep 0.1; done
-    measure kranlab1 kranlab2 10.36.0.2
+    measure kranlab1 kranlab2 10.36.0.2 || status=$?
     kill -INT "$pid"
-    wait "$pid" || { echo "kranlab failed:" >&2; cat "$work/lab.out" >&2; exit 1; }
+    wait "$pid" || { echo "kranlab failed:" >&2; cat "$work/lab.out" >&2; status=1; }
+    return "$status"
 }
 infrastructure=$(lab)
 adhoc=$(lab --adhoc)

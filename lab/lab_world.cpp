@@ -229,15 +229,16 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     const int ready = ::poll(fds, std::size(fds), timeoutMilliseconds);
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
-    if (ready <= 0)
+    if (ready < 0)
         return;
-    if (fds[0].revents & POLLIN) {
+    if (fds[0].revents & POLLIN)
         framesArrived_->clear();
-        for (LabAdapter& a : adapters_) {
-            for (const std::vector<uint8_t>& frame : a.tapReader->take()) {
-                ++a.tapFramesIn;
-                send(a, frame);
-            }
+    for (LabAdapter& a : adapters_) {
+        if (!a.tapReader)
+            continue;
+        for (const std::vector<uint8_t>& frame : a.tapReader->take()) {
+            ++a.tapFramesIn;
+            send(a, frame);
         }
     }
     if (fds[1].revents & POLLIN) {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kQueueFrames = 4096;
 constexpr size_t kFrameRoom = 2048;
+constexpr int kStopCheckMilliseconds = 50;
 
 void signal(int eventFd) {
     const uint64_t one = 1;
@@ -31,7 +32,7 @@ void FramesArrived::clear() {
 }
 
 TapReader::TapReader(TapInterface& tap, int wakeFd)
-    : tap_(tap), wakeFd_(wakeFd), stopFd_(::eventfd(0, EFD_CLOEXEC)), thread_([this] { run(); }) {}
+    : tap_(tap), wakeFd_(wakeFd), thread_([this] { run(); }) {}
 
 TapReader::~TapReader() {
     {
@@ -39,9 +40,7 @@ TapReader::~TapReader() {
         stopping_ = true;
     }
     room_.notify_one();
-    signal(stopFd_);
     thread_.join();
-    ::close(stopFd_);
 }
 
 std::span<const std::vector<uint8_t>> TapReader::take() {
@@ -65,14 +64,13 @@ bool TapReader::queue(std::span<const uint8_t> frame) {
     return true;
 }
 
+// Looks for the stop at least every kStopCheckMilliseconds while no frame comes.
 void TapReader::run() {
     std::vector<uint8_t> frame(kFrameRoom);
-    pollfd fds[] = {{tap_.fd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    for (;;) {
-        if (::poll(fds, 2, -1) < 0)
+    pollfd fd = {tap_.fd(), POLLIN, 0};
+    while (!stopping_) {
+        if (::poll(&fd, 1, kStopCheckMilliseconds) <= 0)
             continue;
-        if (fds[1].revents)
-            return;
         for (long n; (n = tap_.read(frame)) > 0;)
             if (!queue(std::span(frame).first(size_t(n))))
                 return;

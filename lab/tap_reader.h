@@ -2,6 +2,7 @@
 // reads do not take the driver's thread; the driver's thread takes them in batches.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -44,11 +45,10 @@ class TapReader {
 
     TapInterface& tap_;
     const int wakeFd_;
-    const int stopFd_;
     std::mutex mutex_;
     std::condition_variable room_;
     FrameBatch filling_, taken_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 
