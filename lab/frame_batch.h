@@ -8,6 +8,9 @@
 
 namespace lab {
 
+// The most frames a queue between two threads holds.
+constexpr size_t kQueuedFramesMost = 4096;
+
 struct FrameBatch {
     std::vector<std::vector<uint8_t>> frames;
     size_t count = 0;

@@ -37,9 +37,6 @@ constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
 constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
 constexpr ULONG kKernelFilter = kDirectedAndBroadcast | 0x0004;
-// Frames taken from the wired side's interface at one wait.
-constexpr int kTapBatch = 64;
-constexpr size_t kTapFrameRoom = 2048;
 
 }  // namespace
 
@@ -219,19 +216,18 @@ bool World::bindTaps(std::string& error) {
         a.protocol->tap = a.tapWriter.get();
         a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd());
     }
-    wire_ = WiredTap::create(*labNet_, "10.36.0.254/24", error);
+    wire_ = WiredTap::create(*labNet_, "10.36.0.254/24", framesArrived_->fd(), error);
     return wire_ != nullptr;
 }
 
 void World::forwardTapFrames(int timeoutMilliseconds) {
-    pollfd fds[] = {{framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0},
-                    {wire_ ? wire_->fd() : -1, POLLIN, 0}};
-    const int ready = ::poll(fds, std::size(fds), timeoutMilliseconds);
+    pollfd arrived = {framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0};
+    const int ready = ::poll(&arrived, 1, timeoutMilliseconds);
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
     if (ready < 0)
         return;
-    if (fds[0].revents & POLLIN)
+    if (arrived.revents & POLLIN)
         framesArrived_->clear();
     for (LabAdapter& a : adapters_) {
         if (!a.tapReader)
@@ -241,10 +237,11 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
             send(a, frame);
         }
     }
-    if (fds[1].revents & POLLIN) {
-        tapFrame_.resize(kTapFrameRoom);
-        for (int k = 0; k < kTapBatch && wire_->forward(tapFrame_); ++k)
-            host_->pumpInterrupts();
+    if (!wire_)
+        return;
+    for (const std::vector<uint8_t>& frame : wire_->arrived()) {
+        wire_->forward(frame);
+        host_->pumpInterrupts();
     }
 }
 

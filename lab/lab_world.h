@@ -136,8 +136,6 @@ class World {
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;
     std::unique_ptr<ndis::Host> host_;
-    // Kept between waits for the wired side's frames.
-    std::vector<uint8_t> tapFrame_;
 };
 
 }  // namespace lab

@@ -9,7 +9,6 @@
 namespace lab {
 namespace {
 
-constexpr size_t kQueueFrames = 4096;
 constexpr size_t kFrameRoom = 2048;
 constexpr int kStopCheckMilliseconds = 50;
 
@@ -55,7 +54,7 @@ std::span<const std::vector<uint8_t>> TapReader::take() {
 
 bool TapReader::queue(std::span<const uint8_t> frame) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return filling_.count < kQueueFrames || stopping_; });
+    room_.wait(lock, [this] { return filling_.count < kQueuedFramesMost || stopping_; });
     if (stopping_)
         return false;
     filling_.push(frame);

@@ -1,11 +1,6 @@
 #include "lab/tap_writer.h"
 
 namespace lab {
-namespace {
-
-constexpr size_t kQueueFrames = 4096;
-
-}  // namespace
 
 TapWriter::TapWriter(TapInterface& tap) : tap_(tap), thread_([this] { run(); }) {}
 
@@ -22,7 +17,7 @@ void TapWriter::deliver(std::span<const uint8_t> frame) {
     bool wake;
     {
         std::lock_guard lock(mutex_);
-        if (filling_.count == kQueueFrames) {
+        if (filling_.count == kQueuedFramesMost) {
             drops_.fetch_add(1, std::memory_order_relaxed);
             return;
         }

@@ -14,7 +14,8 @@ constexpr uint16_t kLeastEtherType = 0x0600;
 }  // namespace
 
 std::unique_ptr<WiredTap> WiredTap::create(emulator::AccessPoint& accessPoint,
-                                           const std::string& address, std::string& error) {
+                                           const std::string& address, int wakeFd,
+                                           std::string& error) {
     std::unique_ptr<WiredTap> wire(new WiredTap(accessPoint));
     wire->netns_ = std::make_unique<NetNamespace>();
     if (!wire->netns_->create("kranlabwire", error))
@@ -24,6 +25,7 @@ std::unique_ptr<WiredTap> WiredTap::create(emulator::AccessPoint& accessPoint,
         !wire->netns_->adopt(wire->tap_->name(), address, error))
         return nullptr;
     wire->writer_ = std::make_unique<TapWriter>(*wire->tap_);
+    wire->reader_ = std::make_unique<TapReader>(*wire->tap_, wakeFd);
     accessPoint.setWiredPort(wire.get());
     return wire;
 }
@@ -48,18 +50,15 @@ void WiredTap::fromAir(const emulator::MacAddress& destination, const emulator::
     writer_->deliver(ethernet_);
 }
 
-bool WiredTap::forward(std::vector<uint8_t>& frame) {
-    const long n = tap_->read(frame);
-    if (n <= 0)
-        return false;
+void WiredTap::forward(std::span<const uint8_t> frame) {
     ++framesIn_;
-    if (size_t(n) < kEthernetHeader)
-        return true;
+    if (frame.size() < kEthernetHeader)
+        return;
     emulator::MacAddress destination, source;
     std::copy_n(frame.begin(), 6, destination.begin());
     std::copy_n(frame.begin() + 6, 6, source.begin());
     const uint16_t type = static_cast<uint16_t>(frame[12] << 8 | frame[13]);
-    const auto payload = std::span(frame).subspan(kEthernetHeader, size_t(n) - kEthernetHeader);
+    const auto payload = frame.subspan(kEthernetHeader);
     if (type >= kLeastEtherType) {
         body_.assign(std::begin(kSnap), std::end(kSnap));
         body_.push_back(frame[12]);
@@ -69,7 +68,6 @@ bool WiredTap::forward(std::vector<uint8_t>& frame) {
         body_.assign(payload.begin(), payload.begin() + std::min<size_t>(type, payload.size()));
     }
     accessPoint_.inject(destination, source, body_);
-    return true;
 }
 
 }  // namespace lab

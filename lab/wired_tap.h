@@ -11,6 +11,7 @@
 #include "emulator/radio/access_point.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
+#include "lab/tap_reader.h"
 #include "lab/tap_writer.h"
 
 namespace lab {
@@ -19,26 +20,31 @@ class WiredTap : public emulator::WiredPort {
   public:
     // The interface "kranwire" with the address in the namespace "kranlabwire"; null with a
     // message. The access point's wired side is the interface until it is destroyed.
+    // Frames the kernel sends on it make wakeFd readable.
     static std::unique_ptr<WiredTap> create(emulator::AccessPoint& accessPoint,
-                                            const std::string& address, std::string& error);
+                                            const std::string& address, int wakeFd,
+                                            std::string& error);
     ~WiredTap() override;
 
     void fromAir(const emulator::MacAddress& destination, const emulator::MacAddress& source,
                  std::span<const uint8_t> body) override;
-    // Puts what the kernel sent on the air; false when none was waiting.
-    bool forward(std::vector<uint8_t>& frame);
+    // The frames the kernel sent since the last call, valid until the next.
+    std::span<const std::vector<uint8_t>> arrived() { return reader_->take(); }
+    // Puts one of them on the air.
+    void forward(std::span<const uint8_t> frame);
 
-    int fd() const { return tap_->fd(); }
     uint64_t framesIn() const { return framesIn_; }
 
   private:
     explicit WiredTap(emulator::AccessPoint& accessPoint) : accessPoint_(accessPoint) {}
 
     emulator::AccessPoint& accessPoint_;
-    // The writer goes before its interface, the interface before its namespace.
+    // The reader and the writer go before their interface, the interface before its
+    // namespace.
     std::unique_ptr<NetNamespace> netns_;
     std::unique_ptr<TapInterface> tap_;
     std::unique_ptr<TapWriter> writer_;
+    std::unique_ptr<TapReader> reader_;
     std::vector<uint8_t> ethernet_, body_;
     uint64_t framesIn_ = 0;
 };
