@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,12 +36,9 @@ class OneAdapter {
         if (RegistryUseDatabase(":memory:") != ERROR_SUCCESS)
             fail("no registry");
         EnsureAdapterParameters();
-        lab::WorldOptions options;
+        lab::WorldOptions options = lab::builtInWorldOptions();
         options.adapters = 1;
         options.adHoc = true;
-        options.driver = W36X_DRIVER_PATH;
-        options.files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
-        options.parametersKey = kLabParametersKey;
         std::string error;
         if (!world.start(options, error) || !world.connect(error))
             fail(error);

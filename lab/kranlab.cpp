@@ -16,17 +16,9 @@
 
 namespace {
 
-lab::WorldOptions defaultWorld() {
-    lab::WorldOptions w;
-    w.driver = W36X_DRIVER_PATH;
-    w.files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
-    w.parametersKey = kLabParametersKey;
-    return w;
-}
-
 struct Options {
     std::string registry = ":memory:";
-    lab::WorldOptions world = defaultWorld();
+    lab::WorldOptions world = lab::builtInWorldOptions();
     // 0: live, until Ctrl-C or the seconds have passed.
     int rounds = 0;
     int seconds = 0;

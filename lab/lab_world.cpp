@@ -2,10 +2,13 @@
 
 #include <poll.h>
 
+#include <filesystem>
+
 #include "driver/adapter/adapter.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
 #include "emulator/card/station_firmware.h"
+#include "lab/lab_registry.h"
 
 namespace lab {
 namespace {
@@ -39,6 +42,14 @@ constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
 constexpr ULONG kKernelFilter = kDirectedAndBroadcast | 0x0004;
 
 }  // namespace
+
+WorldOptions builtInWorldOptions() {
+    WorldOptions w;
+    w.driver = W36X_DRIVER_PATH;
+    w.files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
+    w.parametersKey = kLabParametersKey;
+    return w;
+}
 
 // The driver indicates every frame whole in its look-ahead.
 void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t> header,

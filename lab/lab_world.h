@@ -81,6 +81,9 @@ struct WorldOptions {
     std::string parametersKey;
 };
 
+// This build's driver and firmware image, and the lab's registry key for the adapters.
+WorldOptions builtInWorldOptions();
+
 class World {
   public:
     // Builds the air, loads the driver and starts the adapters; false with a message.

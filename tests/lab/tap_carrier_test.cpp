@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "lab/lab_registry.h"
@@ -40,11 +39,8 @@ TEST(TapCarrier, FollowsTheMediaStateTheDriverIndicates) {
         GTEST_SKIP() << "TAP interfaces and network namespaces need root";
     ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
     EnsureAdapterParameters();
-    lab::WorldOptions options;
+    lab::WorldOptions options = lab::builtInWorldOptions();
     options.adapters = 1;
-    options.driver = W36X_DRIVER_PATH;
-    options.files = std::filesystem::path(W36X_FIRMWARE_FILE).parent_path().string();
-    options.parametersKey = kLabParametersKey;
     lab::World world;
     std::string error;
     ASSERT_TRUE(world.start(options, error)) << error;
