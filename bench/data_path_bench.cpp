@@ -13,7 +13,7 @@
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
 #include "platform/ndis/owned_packet.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "driver/adapter/adapter.h"
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

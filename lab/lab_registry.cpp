@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 PERSONALKEYBASE PersonalWepG;
 

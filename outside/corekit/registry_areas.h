@@ -12,7 +12,7 @@
 #include <string>
 
 #include "outside/corekit/corekit_api.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 // The registry key of an area (below HKEY_LOCAL_MACHINE), or "" for an unknown area.
 COREKIT_API std::string RegistryAreaKey(int area);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ndis/host_access.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "emulator/radio/medium.h"
 #include "outside/kranman/kranman.h"
 #include "platform/ndis/host.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace test {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "driver/adapter/miniport.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace fuzz {

@@ -9,7 +9,7 @@
 
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "outside/corekit/personal_keys.h"
 #include "outside/corekit/ssid_text.h"
 #include "outside/corekit/wep_keys.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ndis/host.h"
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/win32/registry.h"
-#include "platform/win32/registry_store.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/registry/registry_store.h"
 
 namespace win32 {
 

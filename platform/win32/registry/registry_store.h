@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/registry.h"
+#include "platform/win32/registry/registry.h"
 
 namespace win32 {
 

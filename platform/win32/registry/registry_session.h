@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/win32/registry_handles.h"
-#include "platform/win32/registry_store.h"
+#include "platform/win32/registry/registry_handles.h"
+#include "platform/win32/registry/registry_store.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/registry_sql.h"
+#include "platform/win32/registry/registry_sql.h"
 
 namespace win32 {
 

@@ -1,6 +1,6 @@
-#include "platform/win32/registry_session.h"
+#include "platform/win32/registry/registry_session.h"
 
-#include "platform/win32/registry_location.h"
+#include "platform/win32/registry/registry_location.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/registry_handles.h"
+#include "platform/win32/registry/registry_handles.h"
 
 namespace win32 {
 

@@ -1,9 +1,9 @@
-#include "platform/win32/registry_store.h"
+#include "platform/win32/registry/registry_store.h"
 
 #include <chrono>
 
-#include "platform/win32/registry_location.h"
-#include "platform/win32/registry_sql.h"
+#include "platform/win32/registry/registry_location.h"
+#include "platform/win32/registry/registry_sql.h"
 
 namespace win32 {
 

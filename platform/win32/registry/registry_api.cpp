@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/registry.h"
-#include "platform/win32/registry_session.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/registry/registry_session.h"
 
 using win32::KeyId;
 using win32::NamedValue;

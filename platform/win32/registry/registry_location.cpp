@@ -1,4 +1,4 @@
-#include "platform/win32/registry_location.h"
+#include "platform/win32/registry/registry_location.h"
 
 #include <fcntl.h>
 #include <pwd.h>
