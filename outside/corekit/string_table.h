@@ -8,12 +8,7 @@
 #include <string>
 
 #include "outside/corekit/corekit_api.h"
-#include "outside/corekit/window_handles.h"
-
-struct StringResource {
-    int id;
-    const char* text;
-};
+#include "platform/win32/resources/resources.h"
 
 class COREKIT_API TSTRINGTABLE {
   public:

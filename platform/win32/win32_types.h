@@ -22,6 +22,23 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 
+using UINT_PTR = uintptr_t;
+using LONG_PTR = intptr_t;
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+
+// Handles are numbers the layer hands out and checks; they never point at an object. Kernel
+// objects share one table (HANDLE); windows and modules have tables of their own.
+using HANDLE = void*;
+struct HWND__;
+using HWND = HWND__*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
