@@ -13,3 +13,4 @@
 #include "platform/win32/kernel/version.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/resources/resources.h"
+#include "platform/win32/winsock/winsock2.h"
