@@ -4,6 +4,7 @@
 #include "platform/win32/win32_types.h"
 
 #include "platform/win32/crypt/wincrypt.h"
+#include "platform/win32/iphlpapi/iphlpapi.h"
 #include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_declaration.h"
