@@ -6,12 +6,14 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,25 @@ ModuleRegistration::~ModuleRegistration() {
     ModuleTable& t = Table();
     std::lock_guard guard(t.lock);
     Leave(t, instance_);
+}
+
+HMODULE FindModuleByFileName(const char* file) {
+    if (!file)
+        return nullptr;
+    std::optional<std::string> real = RealPath(file);
+    ModuleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    for (const auto& [base, instance] : t.by_base) {
+        std::shared_ptr<Module> module = FindObject<Module>(AsHandle(instance));
+        if (!module)
+            continue;
+        std::string windows_path = ModuleFolder() + "\\" + module->windows_name;
+        if (strcasecmp(file, windows_path.c_str()) == 0 ||
+            strcasecmp(file, module->windows_name.c_str()) == 0 ||
+            (real && !module->path.empty() && *real == module->path))
+            return instance;
+    }
+    return nullptr;
 }
 
 }  // namespace w32
