@@ -240,18 +240,25 @@ BOOL FreeLibrary(HMODULE instance) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    ModuleTable& t = Table();
     void* handle = nullptr;
     {
-        ModuleTable& t = Table();
         std::lock_guard guard(t.lock);
         if (module->references.empty())
             return TRUE;  // loaded with the program: it stays
         handle = module->references.back();
         module->references.pop_back();
-        if (module->references.empty() && !module->declared)
-            Leave(t, instance);
     }
     dlclose(handle);
+    if (module->declared)
+        return TRUE;  // its registration leaves the table when the library is unloaded
+    // A library of others keeps its instance while it stays loaded.
+    void* still = dlopen(module->path.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+    if (still)
+        dlclose(still);
+    std::lock_guard guard(t.lock);
+    if (!still && module->references.empty())
+        Leave(t, instance);
     return TRUE;
 }
 
