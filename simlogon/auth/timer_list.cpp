@@ -12,14 +12,14 @@ bool CTimerList::Matches(const Entry& entry, const TimerHandle& handle) {
            entry.created.seconds == handle.createdSeconds;
 }
 
-int CTimerList::Start(TimerCallback callback, uint32_t delayMs, void* argument,
+int CTimerList::Start(TimerCallback callback, uint64_t delayMs, void* argument,
                       TimerHandle* handle) {
     Entry* entry = new (std::nothrow) Entry;
     if (!entry)
         return 1;
     entry->created = UtcTime::Now();
-    entry->due =
-        UtcTime::FromMicroseconds(entry->created.TotalMicroseconds() + int64_t{delayMs} * 1000);
+    entry->due = UtcTime::FromMicroseconds(entry->created.TotalMicroseconds() +
+                                           static_cast<int64_t>(delayMs) * 1000);
     entry->callback = std::move(callback);
     entry->argument = argument;
     entry->serial = ++lastSerial_;

@@ -29,7 +29,7 @@ class CTimerList {
 
     // Due now + delay, after every timer due earlier or at the same moment. 0, or 1 when memory
     // is short (no timer is started and the handle is left as it was).
-    int Start(TimerCallback callback, uint32_t delayMs, void* argument, TimerHandle* handle);
+    int Start(TimerCallback callback, uint64_t delayMs, void* argument, TimerHandle* handle);
     void Cancel(const TimerHandle& handle);
     bool IsPending(const TimerHandle& handle) const;
     // From now to the first timer's due time (zero when it is due); none when no timer waits.
