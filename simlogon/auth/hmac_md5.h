@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <span>
+
+#include "simlogon/auth/byte_view.h"
 
 using Md5Digest = std::array<uint8_t, 16>;
-using ByteView = std::span<const uint8_t>;
 
 // None only when the library fails (memory short).
 std::optional<Md5Digest> Md5(ByteView message);
