@@ -28,13 +28,13 @@ std::unique_ptr<CAuthMessage> BuildStartResponseRequest(const RequestAddresses& 
                                                         uint32_t keyLifetime, ByteView nonce);
 
 struct ChallengeAnswer {
-    uint8_t eapIdentifier;
-    uint8_t version;
-    uint16_t lifetime;  // the registration lifetime asked for
-    SimResults sim;
-    std::string_view imsi;  // the IMSI digits
-    ByteView nonce;         // NONCE_MT
-    uint32_t newSpi;        // of the association the verified challenge made
+    uint8_t eapIdentifier = 0;
+    uint8_t version = 0;
+    uint16_t lifetime = 0;  // the registration lifetime asked for
+    SimResults sim = {};
+    std::string_view imsi = {};  // the IMSI digits
+    ByteView nonce = {};         // NONCE_MT
+    uint32_t newSpi = 0;         // of the association the verified challenge made
 };
 // EXT_EAP with MAC_SRES, EXT_NEW_SPI and EXT_AUTH with the association (agent, new SPI).
 std::unique_ptr<CAuthMessage> BuildChallengeResponseRequest(
