@@ -86,9 +86,4 @@ inline Bytes ChallengeRequest(uint8_t identifier, uint8_t version, uint32_t keyL
     return Eap(1, identifier, rest);
 }
 
-inline Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 }  // namespace wire

@@ -36,6 +36,11 @@ inline std::string HexOf(std::span<const uint8_t> bytes) {
     return text;
 }
 
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 inline Bytes TextBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
