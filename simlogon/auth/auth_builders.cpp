@@ -32,28 +32,37 @@ Message StartRequest(uint32_t totalBytes, const RequestAddresses& addresses, uin
     return message;
 }
 
-// EXT_EAP carrying one EAP response of the given length, whose first five bytes are written;
-// returns the packet.
-uint8_t* AppendEapResponse(CAuthMessage& message, AuthPart part, uint8_t identifier,
-                           uint16_t length, uint8_t type) {
-    message.Mark(AuthPart::EapExtension);
-    uint8_t* extension = message.Append(kExtensionHeaderBytes);
-    PutBe16(extension, EXT_EAP);
-    PutBe16(extension + kExtensionLengthAt, length);
-    message.Mark(part);
-    uint8_t* eap = message.Append(length);
-    eap[0] = EAP_RESPONSE;
-    eap[kEapIdentifierAt] = identifier;
-    PutBe16(eap + kEapLengthAt, length);
-    eap[kEapTypeAt] = type;
-    return eap;
-}
+// One EAP response inside a request: its part, identifier, length, type and, for the SIM
+// method, subtype.
+struct EapResponse {
+    AuthPart part;
+    uint8_t identifier;
+    uint16_t length;
+    uint8_t type;
+    uint8_t subtype = 0;
+};
 
-uint8_t* AppendSimResponse(CAuthMessage& message, AuthPart part, uint8_t identifier,
-                           uint16_t length, uint8_t subtype) {
-    uint8_t* eap = AppendEapResponse(message, part, identifier, length, EAP_SIM);
-    eap[kEapSubtypeAt] = subtype;
-    return eap;
+// A request with its header and EXT_EAP, the response written up to its type (and subtype), and
+// room for extraBytes after it; *eap is the response. Null when memory is short.
+Message RequestWithEap(const RequestAddresses& addresses, uint16_t lifetime,
+                       const EapResponse& response, uint32_t extraBytes, uint8_t** eap) {
+    Message message = StartRequest(
+        kHeaderBytes + kExtensionHeaderBytes + response.length + extraBytes, addresses, lifetime);
+    if (!message)
+        return nullptr;
+    message->Mark(AuthPart::EapExtension);
+    uint8_t* extension = message->Append(kExtensionHeaderBytes);
+    PutBe16(extension, EXT_EAP);
+    PutBe16(extension + kExtensionLengthAt, response.length);
+    message->Mark(response.part);
+    *eap = message->Append(response.length);
+    (*eap)[0] = EAP_RESPONSE;
+    (*eap)[kEapIdentifierAt] = response.identifier;
+    PutBe16(*eap + kEapLengthAt, response.length);
+    (*eap)[kEapTypeAt] = response.type;
+    if (response.type == EAP_SIM)
+        (*eap)[kEapSubtypeAt] = response.subtype;
+    return message;
 }
 
 // EXT_AUTH: type, length and SPI, then the authenticator over everything written so far.
@@ -86,25 +95,25 @@ std::unique_ptr<CAuthMessage> BuildIdentityRequest(const RequestAddresses& addre
                                                    std::string_view identity) {
     if (identity.size() > kMostIdentityBytes)
         return nullptr;
-    const uint16_t eapBytes = static_cast<uint16_t>(kIdentityResponseFixedBytes + identity.size());
-    Message message = StartRequest(kHeaderBytes + kExtensionHeaderBytes + eapBytes, addresses, 0);
-    if (!message)
-        return nullptr;
-    uint8_t* eap =
-        AppendEapResponse(*message, AuthPart::IdentityResponse, 0, eapBytes, EAP_IDENTITY);
-    std::memcpy(eap + kIdentityResponseFixedBytes, identity.data(), identity.size());
+    const uint16_t length = static_cast<uint16_t>(kIdentityResponseFixedBytes + identity.size());
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(
+        addresses, 0, {AuthPart::IdentityResponse, 0, length, EAP_IDENTITY}, 0, &eap);
+    if (message)
+        std::memcpy(eap + kIdentityResponseFixedBytes, identity.data(), identity.size());
     return message;
 }
 
 std::unique_ptr<CAuthMessage> BuildStartResponseRequest(const RequestAddresses& addresses,
                                                         uint8_t eapIdentifier, uint8_t version,
                                                         uint32_t keyLifetime, ByteView nonce) {
-    Message message =
-        StartRequest(kHeaderBytes + kExtensionHeaderBytes + kStartResponseBytes, addresses, 0);
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(
+        addresses, 0,
+        {AuthPart::SimStartResponse, eapIdentifier, kStartResponseBytes, EAP_SIM, EAPSIM_START}, 0,
+        &eap);
     if (!message)
         return nullptr;
-    uint8_t* eap = AppendSimResponse(*message, AuthPart::SimStartResponse, eapIdentifier,
-                                     kStartResponseBytes, EAPSIM_START);
     eap[kSimResponseVersionAt] = version;
     PutBe32(eap + kStartResponseKeyLifetimeAt, keyLifetime);
     std::copy_n(nonce.begin(), std::min(nonce.size(), kNonceBytes), eap + kStartResponseNonceAt);
@@ -121,13 +130,13 @@ std::unique_ptr<CAuthMessage> BuildChallengeResponseRequest(
         MacSres(answer.sim, PackImsi(answer.imsi), answer.nonce);
     if (!macSres)
         return nullptr;
-    Message message = StartRequest(kHeaderBytes + kExtensionHeaderBytes + kChallengeResponseBytes +
-                                       kNewSpiExtensionBytes + kAuthExtensionBytes,
-                                   addresses, answer.lifetime);
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(addresses, answer.lifetime,
+                                     {AuthPart::SimChallengeResponse, answer.eapIdentifier,
+                                      kChallengeResponseBytes, EAP_SIM, EAPSIM_CHALLENGE},
+                                     kNewSpiExtensionBytes + kAuthExtensionBytes, &eap);
     if (!message)
         return nullptr;
-    uint8_t* eap = AppendSimResponse(*message, AuthPart::SimChallengeResponse, answer.eapIdentifier,
-                                     kChallengeResponseBytes, EAPSIM_CHALLENGE);
     eap[kSimResponseVersionAt] = answer.version;
     std::copy(macSres->begin(), macSres->end(), eap + kChallengeResponseMacSresAt);
 
@@ -143,47 +152,44 @@ std::unique_ptr<CAuthMessage> BuildChallengeResponseRequest(
 
 std::unique_ptr<CAuthMessage> BuildNotificationResponseRequest(const RequestAddresses& addresses,
                                                                uint8_t eapIdentifier) {
-    Message message = StartRequest(
-        kHeaderBytes + kExtensionHeaderBytes + kNotificationResponseBytes, addresses, 0);
-    if (!message)
-        return nullptr;
-    AppendEapResponse(*message, AuthPart::NotificationResponse, eapIdentifier,
-                      kNotificationResponseBytes, EAP_NOTIFICATION);
-    return message;
+    uint8_t* eap = nullptr;
+    return RequestWithEap(addresses, 0,
+                          {AuthPart::NotificationResponse, eapIdentifier,
+                           kNotificationResponseBytes, EAP_NOTIFICATION},
+                          0, &eap);
 }
 
 std::unique_ptr<CAuthMessage> BuildNakRequest(const RequestAddresses& addresses,
                                               uint8_t eapIdentifier, uint16_t lifetime) {
-    Message message =
-        StartRequest(kHeaderBytes + kExtensionHeaderBytes + kNakBytes, addresses, lifetime);
-    if (!message)
-        return nullptr;
-    uint8_t* eap = AppendEapResponse(*message, AuthPart::Nak, eapIdentifier, kNakBytes, EAP_NAK);
-    eap[kEapTypeAt + 1] = EAP_SIM;
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(addresses, lifetime,
+                                     {AuthPart::Nak, eapIdentifier, kNakBytes, EAP_NAK}, 0, &eap);
+    if (message)
+        eap[kNakDesiredTypeAt] = EAP_SIM;
     return message;
 }
 
 std::unique_ptr<CAuthMessage> BuildBadSubtypeRequest(const RequestAddresses& addresses,
                                                      uint8_t eapIdentifier, uint8_t subtype) {
-    Message message =
-        StartRequest(kHeaderBytes + kExtensionHeaderBytes + kBadSubtypeBytes, addresses, 0);
-    if (!message)
-        return nullptr;
-    uint8_t* eap = AppendSimResponse(*message, AuthPart::BadSubtypeResponse, eapIdentifier,
-                                     kBadSubtypeBytes, EAPSIM_BAD_SUBTYPE);
-    eap[kEapSubtypeAt + 1] = subtype;
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(addresses, 0,
+                                     {AuthPart::BadSubtypeResponse, eapIdentifier, kBadSubtypeBytes,
+                                      EAP_SIM, EAPSIM_BAD_SUBTYPE},
+                                     0, &eap);
+    if (message)
+        eap[kBadSubtypeRequestSubtypeAt] = subtype;
     return message;
 }
 
 std::unique_ptr<CAuthMessage> BuildBadVersionRequest(const RequestAddresses& addresses,
                                                      uint8_t eapIdentifier) {
-    Message message =
-        StartRequest(kHeaderBytes + kExtensionHeaderBytes + kBadVersionBytes, addresses, 0);
-    if (!message)
-        return nullptr;
-    uint8_t* eap = AppendSimResponse(*message, AuthPart::BadVersionResponse, eapIdentifier,
-                                     kBadVersionBytes, EAPSIM_BAD_VERSION);
-    eap[kBadVersionBytes - 1] = kClientSimVersion;
+    uint8_t* eap = nullptr;
+    Message message = RequestWithEap(addresses, 0,
+                                     {AuthPart::BadVersionResponse, eapIdentifier, kBadVersionBytes,
+                                      EAP_SIM, EAPSIM_BAD_VERSION},
+                                     0, &eap);
+    if (message)
+        eap[kBadVersionClientVersionAt] = kClientSimVersion;
     return message;
 }
 

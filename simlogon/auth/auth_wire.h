@@ -95,15 +95,18 @@ constexpr size_t kChallengeRandsAt = 28;
 // The responses the client sends; the SIM ones carry the selected version at 6 and a 0 at 7.
 constexpr size_t kIdentityResponseFixedBytes = 5;
 constexpr size_t kNotificationResponseBytes = 5;
-constexpr size_t kNakBytes = 6;
+constexpr size_t kNakBytes = 6;  // then the type asked for instead at 5
+constexpr size_t kNakDesiredTypeAt = 5;
 constexpr size_t kStartResponseBytes = 28;  // then key lifetime at 8, NONCE_MT at 12
 constexpr size_t kStartResponseKeyLifetimeAt = 8;
 constexpr size_t kStartResponseNonceAt = 12;
 constexpr size_t kChallengeResponseBytes = 24;  // then MAC_SRES at 8
 constexpr size_t kChallengeResponseMacSresAt = 8;
 constexpr size_t kSimResponseVersionAt = 6;
-constexpr size_t kBadSubtypeBytes = 7;  // then the request's subtype at 6
-constexpr size_t kBadVersionBytes = 8;  // then 0 and the client's version at 7
+constexpr size_t kBadSubtypeBytes = 7;
+constexpr size_t kBadSubtypeRequestSubtypeAt = 6;
+constexpr size_t kBadVersionBytes = 8;  // a 0 at 6
+constexpr size_t kBadVersionClientVersionAt = 7;
 
 constexpr size_t kMostIdentityBytes = 255;
 

@@ -1,29 +1,16 @@
 #include "simlogon/auth/sim_keys.h"
 
 #include <array>
+#include <charconv>
 
 #include "simlogon/auth/byte_order.h"
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::vector<uint8_t> PackImsi(std::string_view digits) {
     std::vector<uint8_t> packed;
     bool high = true;
     for (char c : digits) {
-        const int value = HexValue(c);
-        if (value < 0)
+        int value = 0;
+        if (std::from_chars(&c, &c + 1, value, 16).ec != std::errc{})
             break;
         if (high)
             packed.push_back(static_cast<uint8_t>(value << 4 | 0x0F));
