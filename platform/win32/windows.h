@@ -7,6 +7,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_declaration.h"
 #include "platform/win32/kernel/modules.h"
+#include "platform/win32/kernel/sync.h"
 #include "platform/win32/kernel/system_time.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/kernel/version.h"
