@@ -81,6 +81,7 @@ class CAuthMessage {
     uint8_t* Append(uint32_t count);
     void Mark(AuthPart part) { parts_[Index(part)] = static_cast<int32_t>(size_); }
 
+    // The fields below read their part, which must be there (Has).
     // The request or reply header's fields.
     uint8_t HeaderCode() const;
     uint16_t HeaderLifetime() const;
