@@ -3,6 +3,8 @@
 
 #include "platform/win32/win32_types.h"
 
+#include "platform/win32/crypt/wincrypt.h"
+#include "platform/win32/iphlpapi/iphlpapi.h"
 #include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_declaration.h"
@@ -13,3 +15,4 @@
 #include "platform/win32/kernel/version.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/resources/resources.h"
+#include "platform/win32/winsock/winsock2.h"

@@ -56,7 +56,7 @@ void Event::Take(DWORD) {
 
 void Event::AddSources(std::vector<int>& descriptors) {
     for (const auto& selection : selections) {
-        if ((selection->events & kSocketRead) && selection->read_enabled)
+        if ((selection->events & winsock::kRead) && selection->read_enabled)
             descriptors.push_back(selection->fd);
     }
 }
@@ -75,11 +75,11 @@ void Event::Reset() {
 
 void Event::PollSelections() {
     for (const auto& selection : selections) {
-        if (!(selection->events & kSocketRead) || !selection->read_enabled)
+        if (!(selection->events & winsock::kRead) || !selection->read_enabled)
             continue;
         pollfd ready{selection->fd, POLLIN, 0};
         if (poll(&ready, 1, 0) == 1 && (ready.revents & (POLLIN | POLLERR | POLLHUP))) {
-            selection->recorded |= kSocketRead;
+            selection->recorded |= winsock::kRead;
             selection->read_enabled = false;
             Set();
         }

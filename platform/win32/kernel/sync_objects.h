@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/winsock/winsock_numbers.h"
 
 namespace w32 {
 
@@ -45,8 +46,6 @@ class WakeFlag {
 
 // A socket's network events selected onto an event (WSAEventSelect). FD_READ is recorded
 // when the socket is readable and then not again until a receive re-enables it.
-constexpr long kSocketRead = 0x01;  // FD_READ
-
 struct SocketSelection {
     int fd;
     long events;  // FD_READ, ...
