@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kProviderLibrary[] = "advapi32.dll";
 constexpr char kKeyContainer[] = "OrvekW36x";
-constexpr DWORD PROV_RSA_FULL = 1;
-constexpr DWORD CRYPT_NEWKEYSET = 0x8;
 
 constexpr uint32_t kSeedHashStart = 0x2F6B3A91;
 constexpr int kSeedHashRotation = 7;
@@ -27,15 +25,15 @@ std::unique_ptr<CCryptoRandomSource> CCryptoRandomSource::Make() {
     if (!library)
         return nullptr;
     const Functions functions = {
-        reinterpret_cast<decltype(Functions::acquire)>(
+        reinterpret_cast<decltype(&CryptAcquireContextA)>(
             GetProcAddress(library, "CryptAcquireContextA")),
-        reinterpret_cast<decltype(Functions::release)>(
+        reinterpret_cast<decltype(&CryptReleaseContext)>(
             GetProcAddress(library, "CryptReleaseContext")),
-        reinterpret_cast<decltype(Functions::generate)>(GetProcAddress(library, "CryptGenRandom")),
+        reinterpret_cast<decltype(&CryptGenRandom)>(GetProcAddress(library, "CryptGenRandom")),
     };
     if (!functions.acquire || !functions.release || !functions.generate)
         return nullptr;
-    uintptr_t context = 0;
+    HCRYPTPROV context = 0;
     if (!functions.acquire(&context, kKeyContainer, nullptr, PROV_RSA_FULL, 0) &&
         !functions.acquire(&context, kKeyContainer, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET))
         return nullptr;
@@ -45,7 +43,7 @@ std::unique_ptr<CCryptoRandomSource> CCryptoRandomSource::Make() {
     return std::unique_ptr<CCryptoRandomSource>(source);
 }
 
-CCryptoRandomSource::CCryptoRandomSource(const Functions& functions, uintptr_t context)
+CCryptoRandomSource::CCryptoRandomSource(const Functions& functions, HCRYPTPROV context)
     : functions_(functions), context_(context) {}
 
 CCryptoRandomSource::~CCryptoRandomSource() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/win32/crypt/wincrypt.h"
+
 class CRandomSource {
   public:
     virtual ~CRandomSource() = default;
@@ -24,17 +26,16 @@ class CCryptoRandomSource : public CRandomSource {
     int Fill(uint8_t* buffer, uint16_t length) override;
 
   private:
-    // CryptAcquireContextA, CryptReleaseContext and CryptGenRandom as the library exports them.
+    // Found in the library by name.
     struct Functions {
-        int32_t (*acquire)(uintptr_t* context, const char* container, const char* provider,
-                           uint32_t type, uint32_t flags);
-        int32_t (*release)(uintptr_t context, uint32_t flags);
-        int32_t (*generate)(uintptr_t context, uint32_t length, uint8_t* buffer);
+        decltype(&CryptAcquireContextA) acquire;
+        decltype(&CryptReleaseContext) release;
+        decltype(&CryptGenRandom) generate;
     };
-    CCryptoRandomSource(const Functions& functions, uintptr_t context);
+    CCryptoRandomSource(const Functions& functions, HCRYPTPROV context);
 
     Functions functions_;
-    uintptr_t context_;
+    HCRYPTPROV context_;
 };
 
 // Not cryptographically strong: serves only when the provider cannot be used. Each rand value

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/crypt/wincrypt.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/library_names.h"
 #include "simlogon/auth/random_source.h"
@@ -60,6 +61,29 @@ TEST_F(StrongSourceTest, WithoutAContextTheSeededGeneratorServes) {
     EXPECT_EQ(buffer, (Bytes{static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8),
                              static_cast<uint8_t>(second), static_cast<uint8_t>(second >> 8)}));
     EXPECT_EQ(TestProviderCalls()->size(), 2u);  // the two refused acquisitions
+}
+
+TEST(LayerProvider, FillsComeFromTheProviderAndItsFaultsFallBackOrFail) {
+    Bytes first(16, 0), second(16, 0);
+    ASSERT_EQ(RandomFill(first.data(), 16), 0);
+    ASSERT_EQ(RandomFill(second.data(), 16), 0);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, Bytes(16, 0));
+
+    w32::SetCryptFault(w32::CryptFault::GenerateFails);
+    Bytes kept(8, 0x5A);
+    EXPECT_EQ(RandomFill(kept.data(), 8), -1);
+    EXPECT_EQ(kept, Bytes(8, 0x5A));
+
+    w32::SetCryptFault(w32::CryptFault::AcquireFails);
+    CSeededRandomSource seeded;
+    std::srand(99);
+    Bytes fallback(2, 0);
+    EXPECT_EQ(RandomFill(fallback.data(), 2), 0);
+    std::srand(99);
+    const int value = std::rand();
+    EXPECT_EQ(fallback, (Bytes{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}));
+    w32::SetCryptFault(w32::CryptFault::None);
 }
 
 class SeededSourceTest : public ::testing::Test {

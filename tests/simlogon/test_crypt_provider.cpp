@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/crypt/wincrypt.h"
+
 #define PROVIDER_API extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 int acquireFailures = 0;
 bool generateFails = false;
 std::vector<std::string> calls;
-constexpr uintptr_t kContext = 0xC0DE;
+constexpr HCRYPTPROV kContext = 0xC0DE;
 
 }  // namespace
 
@@ -26,8 +28,8 @@ PROVIDER_API const std::vector<std::string>* TestProviderCalls() {
     return &calls;
 }
 
-PROVIDER_API int32_t CryptAcquireContextA(uintptr_t* context, const char* container,
-                                          const char* provider, uint32_t type, uint32_t flags) {
+BOOL CryptAcquireContextA(HCRYPTPROV* context, LPCSTR container, LPCSTR provider, DWORD type,
+                          DWORD flags) {
     calls.push_back("acquire " + std::string(container ? container : "(none)") + " " +
                     (provider ? provider : "(default)") + " " + std::to_string(type) + " " +
                     std::to_string(flags));
@@ -39,12 +41,12 @@ PROVIDER_API int32_t CryptAcquireContextA(uintptr_t* context, const char* contai
     return 1;
 }
 
-PROVIDER_API int32_t CryptReleaseContext(uintptr_t context, uint32_t flags) {
+BOOL CryptReleaseContext(HCRYPTPROV context, DWORD flags) {
     calls.push_back("release " + std::to_string(context == kContext) + " " + std::to_string(flags));
     return 1;
 }
 
-PROVIDER_API int32_t CryptGenRandom(uintptr_t context, uint32_t length, uint8_t* buffer) {
+BOOL CryptGenRandom(HCRYPTPROV context, DWORD length, BYTE* buffer) {
     calls.push_back("generate " + std::to_string(context == kContext) + " " +
                     std::to_string(length));
     if (generateFails) {
