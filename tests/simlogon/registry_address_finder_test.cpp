@@ -5,23 +5,20 @@
 #include <string>
 
 #include "outside/corekit/registry_areas.h"
-#include "outside/devlink/kran_comm.h"
-#include "simlogon/auth/local_address_finder.h"
-#include "tests/simlogon/hex.h"
+#include "tests/simlogon/card_address.h"
 
 namespace {
 
 constexpr char kSettingsKey[] = "System\\CurrentControlSet\\Services\\Class\\NetTrans\\0001";
-const Bytes kCard = Hex("00a0f8123456");
 
 class RegistryFinderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
-        std::memcpy(CommG.CardAddress, kCard.data(), kCard.size());
+        SetCard(kCard);
         ASSERT_TRUE(SetRegistrySubStr(0, "Installation", "TcpipSettingsKey", kSettingsKey));
     }
-    void TearDown() override { std::memset(CommG.CardAddress, 0, sizeof(CommG.CardAddress)); }
+    void TearDown() override { SetCard(Bytes(6, 0)); }
 
     static void SetValue(const std::string& path, const char* name, DWORD type, const Bytes& data) {
         HKEY key = nullptr;
@@ -42,10 +39,10 @@ class RegistryFinderTest : public ::testing::Test {
     }
 
     static std::string Found(DWORD* result) {
-        uint32_t address = 0xDDDDDDDD;
-        *result = CRegistryAddressFinder().Find(&address);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
-        return HexOf(std::span(bytes, 4));
+        CRegistryAddressFinder finder;
+        const Lookup lookup = Find(finder);
+        *result = lookup.result;
+        return lookup.address;
     }
 };
 
@@ -58,7 +55,7 @@ TEST_F(RegistryFinderTest, AStaticAddressIsTakenWithoutLookingAtDhcp) {
 }
 
 TEST_F(RegistryFinderTest, WithoutAStaticAddressTheDhcpRecordOfTheCardGivesIt) {
-    DhcpRecord(3, Hex("00a0f8999999"), Hex("0a000003"));
+    DhcpRecord(3, Hex("02a0f8999999"), Hex("0a000003"));
     DhcpRecord(7, kCard + Hex("0000"), Hex("0a000007"));
     DhcpRecord(9, kCard, Hex("0a000009"));
     for (const char* unset : {"0.0.0.0", ""}) {
@@ -83,14 +80,14 @@ TEST_F(RegistryFinderTest, NothingFoundIs1168AndLeavesTheAddress) {
         {"no record of the card",
          [] {
              StaticAddress("0.0.0.0");
-             DhcpRecord(0, Hex("00a0f8999999"), Hex("0a000001"));
+             DhcpRecord(0, Hex("02a0f8999999"), Hex("0a000001"));
          }},
         {"no address value", [] { DhcpRecord(0, kCard, Hex("0a000001")); }},
         {"no settings key recorded",
          [] { ASSERT_TRUE(SetRegistrySubStr(0, "Installation", "TcpipSettingsKey", "")); }},
         {"no card",
          [] {
-             std::memset(CommG.CardAddress, 0, sizeof(CommG.CardAddress));
+             SetCard(Bytes(6, 0));
              StaticAddress("0.0.0.0");
              DhcpRecord(0, Hex("000000000000"), Hex("0a000001"));
          }},
