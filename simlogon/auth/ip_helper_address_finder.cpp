@@ -39,17 +39,9 @@ DWORD ReadTable(Function function, ULONG first, std::vector<uint8_t>& buffer) {
     return error;
 }
 
-bool AllZero(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i])
-            return false;
-    }
-    return true;
-}
-
 // The index of the first interface with the card's 6-byte hardware address.
 std::optional<DWORD> CardInterface(const std::vector<uint8_t>& buffer, const uint8_t* card) {
-    if (AllZero(card, kHardwareAddressBytes))
+    if (IsNoCard(card))
         return std::nullopt;
     const auto& table = *reinterpret_cast<const MIB_IFTABLE*>(buffer.data());
     for (DWORD i = 0; i < RowsIn<MIB_IFTABLE>(buffer); ++i) {

@@ -32,5 +32,8 @@ class CIpHelperAddressFinder : public CLocalAddressFinder {
     DWORD Find(uint32_t* address) override;
 };
 
+// An all-zero card address: no card, which no interface or record stands for.
+bool IsNoCard(const uint8_t* cardAddress);
+
 // The finder for the family: the registry for Windows 95, the IP helper for any other.
 std::unique_ptr<CLocalAddressFinder> MakeLocalAddressFinder(OsFamily family);

@@ -14,14 +14,6 @@ constexpr DWORD kDhcpValueBytes = 255;
 constexpr int kDhcpRecords = 99;
 constexpr char kNoAddress[] = "0.0.0.0";
 
-bool AllZero(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i])
-            return false;
-    }
-    return true;
-}
-
 // Reads a value of at most room bytes into data (zeroed first); the bytes read, or 0.
 DWORD ReadValue(HKEY key, const char* name, BYTE* data, DWORD room) {
     std::memset(data, 0, room);
@@ -87,8 +79,7 @@ DWORD CRegistryAddressFinder::Find(uint32_t* address) {
         RegCloseKey(key);
         if (!read)
             std::strcpy(text, kNoAddress);
-        else if ((!text[0] || std::strcmp(text, kNoAddress) == 0) &&
-                 !AllZero(hardware, sizeof(hardware)))
+        else if ((!text[0] || std::strcmp(text, kNoAddress) == 0) && !IsNoCard(hardware))
             FindDhcpAddress(hardware, text, sizeof(text));
     }
 
