@@ -102,10 +102,6 @@ ByteView CAuthMessage::StartVersions() const {
     return {start + kStartVersionsAt, start[kStartVersionCountAt]};
 }
 
-uint8_t CAuthMessage::ChallengeVersion() const {
-    return Part(AuthPart::SimChallengeRequest)[kChallengeVersionAt];
-}
-
 uint32_t CAuthMessage::ChallengeKeyLifetime() const {
     return GetBe32(Part(AuthPart::SimChallengeRequest) + kChallengeKeyLifetimeAt);
 }

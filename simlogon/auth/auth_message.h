@@ -94,7 +94,6 @@ class CAuthMessage {
     uint16_t EapLength() const;
     uint8_t EapSimSubtype() const;
     ByteView StartVersions() const;
-    uint8_t ChallengeVersion() const;
     uint32_t ChallengeKeyLifetime() const;
     ByteView ChallengeMacRand() const;
     ByteView ChallengeRands() const;
