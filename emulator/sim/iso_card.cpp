@@ -1,0 +1,192 @@
+#include "emulator/sim/iso_card.h"
+
+#include <algorithm>
+
+#include "emulator/sim/status_words.h"
+
+namespace emulator::sim {
+namespace {
+
+constexpr uint16_t kMf = 0x3F00;
+constexpr uint16_t kDirectory = 0x0700;
+constexpr size_t kCodeBytes = 8;
+
+// SELECT's P1: by identifier, a directory under the current one, a file under it, the parent.
+constexpr uint8_t kById = 0x00;
+constexpr uint8_t kChildDirectory = 0x01;
+constexpr uint8_t kChildFile = 0x02;
+constexpr uint8_t kParent = 0x03;
+
+Bytes statusOnly(uint16_t status) {
+    return answer(status);
+}
+
+uint16_t triesWord(const SecretCode& code) {
+    return static_cast<uint16_t>(kIsoCodeRefused | code.triesLeft);
+}
+
+}  // namespace
+
+IsoCard::IsoCard(CardDescription description) : card_(std::move(description)) {}
+
+void IsoCard::reset() {
+    currentDf_ = kMf;
+    currentBlock_ = 0;
+    pinVerified_ = false;
+}
+
+Bytes IsoCard::transmit(std::span<const uint8_t> command) {
+    const auto c = parseCommandUnit(command);
+    if (!c)
+        return statusOnly(kIsoWrongLength);
+    const bool classAccepted = c->cla == 0xC0 || (c->cla == 0x00 && !card_.refuseClass00);
+    if (!classAccepted)
+        return statusOnly(kWrongClass);
+    switch (c->ins) {
+        case 0xA4: return select(*c);
+        case 0xB0: return readBinary(*c);
+        case 0xD6: return updateBinary(*c);
+        case 0x20:
+        case 0x28: return verify(*c);
+        case 0x24: return change(*c);
+        case 0x2C: return resetRetryCounter(*c);
+        default: return statusOnly(kUnknownInstruction);
+    }
+}
+
+Bytes IsoCard::select(const CommandUnit& c) {
+    if (c.p3 != 2 || !c.dataMatchesP3())
+        return statusOnly(kIsoWrongLength);
+    if (c.p2 != 0x00 && c.p2 != 0x0C)
+        return statusOnly(kIsoWrongP1P2);
+    const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
+    const size_t block = id > kDirectory && id <= kDirectory + card_.blocks.size() ? id - kDirectory
+                                                                                  : 0;
+    const bool inDirectory = currentDf_ == kDirectory;
+    bool found = false;
+    switch (c.p1) {
+        case kById:
+            found = id == kMf || (id == kDirectory && currentDf_ == kMf) || (block && inDirectory);
+            break;
+        case kChildDirectory: found = id == kDirectory && currentDf_ == kMf; break;
+        case kChildFile: found = block && inDirectory; break;
+        case kParent: found = inDirectory && id == kMf; break;
+        default: return statusOnly(kIsoWrongP1P2);
+    }
+    if (!found)
+        return statusOnly(kIsoFileNotFound);
+    currentBlock_ = block;
+    if (!block)
+        currentDf_ = id;
+    return statusOnly(kOk);
+}
+
+Bytes* IsoCard::currentBlock(uint16_t& refusal) {
+    refusal = 0;
+    if (!currentBlock_)
+        refusal = kIsoNoCurrentEf;
+    else if (card_.pin && !pinVerified_)
+        refusal = kIsoSecurityNotSatisfied;
+    return refusal ? nullptr : &card_.blocks[currentBlock_ - 1];
+}
+
+// READ BINARY with a 15-bit offset in P1 P2 (a short file identifier is not supported); Le
+// beyond the file's end is answered with the exact length there is (6C xx).
+Bytes IsoCard::readBinary(const CommandUnit& c) {
+    if (!c.carriesNoData())
+        return statusOnly(kIsoWrongLength);
+    if (c.p1 & 0x80)
+        return statusOnly(kIsoFunctionNotSupported);
+    uint16_t refusal;
+    const Bytes* block = currentBlock(refusal);
+    if (!block)
+        return statusOnly(refusal);
+    const size_t offset = c.p1 << 8 | c.p2;
+    if (offset >= block->size())
+        return statusOnly(kIsoOffsetOutside);
+    const size_t left = block->size() - offset;
+    if (c.expected() > left)
+        return statusOnly(static_cast<uint16_t>(kIsoExactLength | (left & 0xFF)));
+    return answer(kOk, std::span(*block).subspan(offset, c.expected()));
+}
+
+Bytes IsoCard::updateBinary(const CommandUnit& c) {
+    if (c.p3 == 0 || !c.dataMatchesP3())
+        return statusOnly(kIsoWrongLength);
+    if (c.p1 & 0x80)
+        return statusOnly(kIsoFunctionNotSupported);
+    uint16_t refusal;
+    Bytes* block = currentBlock(refusal);
+    if (!block)
+        return statusOnly(refusal);
+    const size_t offset = c.p1 << 8 | c.p2;
+    if (offset >= block->size())
+        return statusOnly(kIsoOffsetOutside);
+    if (offset + c.data.size() > block->size())
+        return statusOnly(kIsoNotEnoughRoom);
+    std::copy(c.data.begin(), c.data.end(), block->begin() + offset);
+    changed();
+    return statusOnly(kOk);
+}
+
+Bytes IsoCard::present(SecretCode& code, std::span<const uint8_t> given) {
+    const auto outcome = code.present(given);
+    if (outcome == SecretCode::Outcome::Blocked)
+        return statusOnly(kIsoCodeBlocked);
+    changed();
+    if (outcome == SecretCode::Outcome::Refused)
+        return statusOnly(triesWord(code));
+    return statusOnly(kOk);
+}
+
+// VERIFY (and ENABLE VERIFICATION REQUIREMENT, as the PIN is always required once set): with
+// the 8-byte PIN it is judged; without data the answer is the tries left (63 Cx), whether or
+// not the PIN was given already.
+Bytes IsoCard::verify(const CommandUnit& c) {
+    if (c.p1 != 0x00 || c.p2 != 0x01)
+        return statusOnly(kIsoWrongP1P2);
+    if (!card_.pin)
+        return statusOnly(kIsoCodeNotFound);
+    if (c.data.empty() && c.p3 == 0 && c.ins == 0x20)
+        return statusOnly(card_.pin->blocked() ? kIsoCodeBlocked : triesWord(*card_.pin));
+    if (c.p3 != kCodeBytes || !c.dataMatchesP3())
+        return statusOnly(kIsoWrongLength);
+    Bytes out = present(*card_.pin, c.data);
+    pinVerified_ = out == statusOnly(kOk);
+    return out;
+}
+
+Bytes IsoCard::change(const CommandUnit& c) {
+    if (c.p1 != 0x00 || c.p2 != 0x01)
+        return statusOnly(kIsoWrongP1P2);
+    if (!card_.pin)
+        return statusOnly(kIsoCodeNotFound);
+    if (c.p3 != 2 * kCodeBytes || !c.dataMatchesP3())
+        return statusOnly(kIsoWrongLength);
+    Bytes out = present(*card_.pin, c.data.first(kCodeBytes));
+    pinVerified_ = out == statusOnly(kOk);
+    if (pinVerified_)
+        card_.pin->replace(c.data.subspan(kCodeBytes));
+    return out;
+}
+
+// RESET RETRY COUNTER with the unblocking code and the new PIN; without data the answer is
+// the unblocking code's tries left. The new PIN still has to be presented.
+Bytes IsoCard::resetRetryCounter(const CommandUnit& c) {
+    if (c.p1 != 0x00 || c.p2 != 0x01)
+        return statusOnly(kIsoWrongP1P2);
+    if (!card_.pin || !card_.puk)
+        return statusOnly(kIsoCodeNotFound);
+    if (c.data.empty() && c.p3 == 0)
+        return statusOnly(card_.puk->blocked() ? kIsoCodeBlocked : triesWord(*card_.puk));
+    if (c.p3 != 2 * kCodeBytes || !c.dataMatchesP3())
+        return statusOnly(kIsoWrongLength);
+    Bytes out = present(*card_.puk, c.data.first(kCodeBytes));
+    if (out == statusOnly(kOk)) {
+        card_.pin->replace(c.data.subspan(kCodeBytes));
+        pinVerified_ = false;
+    }
+    return out;
+}
+
+}  // namespace emulator::sim
