@@ -94,9 +94,10 @@ std::optional<CodeBytes> parseCodeValue(std::string_view text, uint8_t padding) 
 
 std::string formatCodeValue(const CodeBytes& value, uint8_t padding) {
     const auto end = std::find(value.begin(), value.end(), padding);
-    const bool text = end != value.begin() && std::all_of(end, value.end(), [&](uint8_t b) {
-        return b == padding;
-    }) && std::all_of(value.begin(), end, [](uint8_t c) { return c > ' ' && c < 0x7F; });
+    const bool text =
+        end != value.begin() &&
+        std::all_of(end, value.end(), [&](uint8_t b) { return b == padding; }) &&
+        std::all_of(value.begin(), end, [](uint8_t c) { return c > ' ' && c < 0x7F; });
     if (text)
         return std::string(value.begin(), end);
     std::string out = "hex:";
@@ -166,7 +167,7 @@ std::optional<std::pair<std::string, std::string>> decodeContact(const Bytes& re
             if (digit <= 9)
                 number += static_cast<char>('0' + digit);
     }
-    if (number.empty() || number == "+" || contactRecord(record.size(), name, number) != record)
+    if (contactRecord(record.size(), name, number) != record)
         return std::nullopt;
     return std::pair{name, number};
 }
@@ -223,14 +224,14 @@ std::optional<std::vector<Bytes>> build(const Records& records, size_t length, u
 
 }  // namespace
 
-Bytes contactRecord(size_t length, std::string_view name, std::string_view number) {
-    Bytes record(length, 0xFF);
-    const size_t nameBytes = length - kAdnTrailer;
-    std::copy_n(name.begin(), std::min(name.size(), nameBytes), record.begin());
+std::optional<Bytes> contactRecord(size_t length, std::string_view name, std::string_view number) {
     const bool international = number.starts_with('+');
     const auto digits = swappedDigits(number.substr(international ? 1 : 0));
     if (!digits || digits->empty() || digits->size() > 10)
-        return record;
+        return std::nullopt;
+    Bytes record(length, 0xFF);
+    const size_t nameBytes = length - kAdnTrailer;
+    std::copy_n(name.begin(), std::min(name.size(), nameBytes), record.begin());
     record[nameBytes] = static_cast<uint8_t>(digits->size() + 1);
     record[nameBytes + 1] = international ? 0x91 : 0x81;
     std::copy(digits->begin(), digits->end(), record.begin() + nameBytes + 2);
@@ -335,24 +336,26 @@ std::optional<CardDescription> parseCardFile(std::string_view text, std::string&
             error = "a bad value for \"" + key + "\"";
             return std::nullopt;
         }
-        (key == "pin" ? card.pin : key == "puk" ? card.puk : key == "pin2" ? card.pin2 : card.puk2) =
-            code;
+        (key == "pin"    ? card.pin
+         : key == "puk"  ? card.puk
+         : key == "pin2" ? card.pin2
+                         : card.puk2) = code;
     }
     if (card.kind == CardKind::Gsm && !card.pin) {
         error = "a GSM SIM needs its pin";
         return std::nullopt;
     }
     for (const auto& [index, entry] : namedContacts) {
-        const Bytes record = contactRecord(card.contactLength, entry.first, entry.second);
-        if (allBytes(record, 0xFF)) {
+        const auto record = contactRecord(card.contactLength, entry.first, entry.second);
+        if (!record) {
             error = "contact " + std::to_string(index) + ": a number of 1 to 20 digits";
             return std::nullopt;
         }
-        contacts.given[index] = record;
+        contacts.given[index] = *record;
     }
     auto smsRecords = build(sms, kSmsRecordBytes, 0xFF, freeSmsRecord(), error, "sms");
-    auto contactRecords =
-        build(contacts, card.contactLength, 0xFF, Bytes(card.contactLength, 0xFF), error, "contact");
+    auto contactRecords = build(contacts, card.contactLength, 0xFF, Bytes(card.contactLength, 0xFF),
+                                error, "contact");
     if (!blocks.count)
         blocks.count = kDefaultBlocks;
     const size_t blockBytes = blockSize.value_or(kIsoBlockLeast);

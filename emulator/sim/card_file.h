@@ -20,7 +20,8 @@ std::optional<CardDescription> loadCardFile(const std::string& path, std::string
 // half a card; false when that failed.
 bool saveCardFile(const CardDescription& card, const std::string& path);
 
-// EF_ADN's record for a name and a number of digits (a leading + makes it international).
-Bytes contactRecord(size_t length, std::string_view name, std::string_view number);
+// EF_ADN's record for a name and a number of 1 to 20 digits (a leading + makes it
+// international); none for another number.
+std::optional<Bytes> contactRecord(size_t length, std::string_view name, std::string_view number);
 
 }  // namespace emulator::sim

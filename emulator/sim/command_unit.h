@@ -16,7 +16,7 @@ struct CommandUnit {
     uint8_t ins = 0;
     uint8_t p1 = 0;
     uint8_t p2 = 0;
-    uint8_t p3 = 0;     // 0 also when the unit ends after P2
+    uint8_t p3 = 0;  // 0 also when the unit ends after P2
     bool hasP3 = false;
     std::span<const uint8_t> data;  // the bytes after P3
 

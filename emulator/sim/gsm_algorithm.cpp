@@ -12,9 +12,9 @@ namespace emulator::sim {
 
 GsmTriplet runGsmAlgorithm(GsmAlgorithm algorithm, const std::array<uint8_t, 16>& ki,
                            const std::array<uint8_t, 16>& rand) {
-    static constexpr osmo_auth_algo kAlgorithms[] = {
-        OSMO_AUTH_ALG_COMP128v1, OSMO_AUTH_ALG_COMP128v2, OSMO_AUTH_ALG_COMP128v3,
-        OSMO_AUTH_ALG_XOR};
+    static constexpr osmo_auth_algo kAlgorithms[] = {OSMO_AUTH_ALG_COMP128v1,
+                                                     OSMO_AUTH_ALG_COMP128v2,
+                                                     OSMO_AUTH_ALG_COMP128v3, OSMO_AUTH_ALG_XOR};
     osmo_sub_auth_data subscriber{};
     subscriber.type = OSMO_AUTH_TYPE_GSM;
     subscriber.algo = kAlgorithms[static_cast<int>(algorithm)];

@@ -126,20 +126,34 @@ Bytes GsmSim::transmit(std::span<const uint8_t> command) {
     if (fetches ? !c->carriesNoData() : !c->dataMatchesP3())
         return statusOnly(kGsmWrongP3);
     switch (c->ins) {
-        case 0xA4: return select(*c);
-        case 0xC0: return getResponse(*c, pending);
-        case 0xF2: return status(*c);
-        case 0xB0: return readBinary(*c);
-        case 0xD6: return updateBinary(*c);
-        case 0xB2: return readRecord(*c);
-        case 0xDC: return updateRecord(*c);
-        case 0x20: return verify(*c);
-        case 0x24: return change(*c);
-        case 0x26: return disable(*c);
-        case 0x28: return enable(*c);
-        case 0x2C: return unblock(*c);
-        case 0x88: return runGsmAlgorithm(*c);
-        default: return statusOnly(kUnknownInstruction);
+        case 0xA4:
+            return select(*c);
+        case 0xC0:
+            return getResponse(*c, pending);
+        case 0xF2:
+            return status(*c);
+        case 0xB0:
+            return readBinary(*c);
+        case 0xD6:
+            return updateBinary(*c);
+        case 0xB2:
+            return readRecord(*c);
+        case 0xDC:
+            return updateRecord(*c);
+        case 0x20:
+            return verify(*c);
+        case 0x24:
+            return change(*c);
+        case 0x26:
+            return disable(*c);
+        case 0x28:
+            return enable(*c);
+        case 0x2C:
+            return unblock(*c);
+        case 0x88:
+            return runGsmAlgorithm(*c);
+        default:
+            return statusOnly(kUnknownInstruction);
     }
 }
 
@@ -308,10 +322,17 @@ Bytes GsmSim::updateBinary(const CommandUnit& c) {
 std::optional<size_t> GsmSim::recordNumber(const CommandUnit& c, size_t count) {
     size_t n;
     switch (c.p2) {
-        case kAbsoluteRecord: n = c.p1 == 0 ? recordPointer_ : c.p1; break;
-        case kNextRecord: n = recordPointer_ + 1; break;
-        case kPreviousRecord: n = recordPointer_ == 0 ? count : recordPointer_ - 1; break;
-        default: return std::nullopt;
+        case kAbsoluteRecord:
+            n = c.p1 == 0 ? recordPointer_ : c.p1;
+            break;
+        case kNextRecord:
+            n = recordPointer_ + 1;
+            break;
+        case kPreviousRecord:
+            n = recordPointer_ == 0 ? count : recordPointer_ - 1;
+            break;
+        default:
+            return std::nullopt;
     }
     if (n < 1 || n > count)
         return std::nullopt;
@@ -369,9 +390,12 @@ namespace {
 // (unless the code was blocked already).
 uint16_t judged(SecretCode::Outcome outcome, const SecretCode& code) {
     switch (outcome) {
-        case SecretCode::Outcome::Accepted: return kOk;
-        case SecretCode::Outcome::Refused: return code.blocked() ? kGsmBlocked : kGsmAccessRefused;
-        case SecretCode::Outcome::Blocked: return kGsmBlocked;
+        case SecretCode::Outcome::Accepted:
+            return kOk;
+        case SecretCode::Outcome::Refused:
+            return code.blocked() ? kGsmBlocked : kGsmAccessRefused;
+        case SecretCode::Outcome::Blocked:
+            return kGsmBlocked;
     }
     return kGsmBlocked;
 }

@@ -21,7 +21,6 @@ class GsmSim : public SmartCard {
     struct File;
 
   private:
-
     Bytes select(const CommandUnit& c);
     Bytes getResponse(const CommandUnit& c, const Bytes& data);
     Bytes status(const CommandUnit& c);

@@ -43,14 +43,21 @@ Bytes IsoCard::transmit(std::span<const uint8_t> command) {
     if (!classAccepted)
         return statusOnly(kWrongClass);
     switch (c->ins) {
-        case 0xA4: return select(*c);
-        case 0xB0: return readBinary(*c);
-        case 0xD6: return updateBinary(*c);
+        case 0xA4:
+            return select(*c);
+        case 0xB0:
+            return readBinary(*c);
+        case 0xD6:
+            return updateBinary(*c);
         case 0x20:
-        case 0x28: return verify(*c);
-        case 0x24: return change(*c);
-        case 0x2C: return resetRetryCounter(*c);
-        default: return statusOnly(kUnknownInstruction);
+        case 0x28:
+            return verify(*c);
+        case 0x24:
+            return change(*c);
+        case 0x2C:
+            return resetRetryCounter(*c);
+        default:
+            return statusOnly(kUnknownInstruction);
     }
 }
 
@@ -60,18 +67,25 @@ Bytes IsoCard::select(const CommandUnit& c) {
     if (c.p2 != 0x00 && c.p2 != 0x0C)
         return statusOnly(kIsoWrongP1P2);
     const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
-    const size_t block = id > kDirectory && id <= kDirectory + card_.blocks.size() ? id - kDirectory
-                                                                                  : 0;
+    const size_t block =
+        id > kDirectory && id <= kDirectory + card_.blocks.size() ? id - kDirectory : 0;
     const bool inDirectory = currentDf_ == kDirectory;
     bool found = false;
     switch (c.p1) {
         case kById:
             found = id == kMf || (id == kDirectory && currentDf_ == kMf) || (block && inDirectory);
             break;
-        case kChildDirectory: found = id == kDirectory && currentDf_ == kMf; break;
-        case kChildFile: found = block && inDirectory; break;
-        case kParent: found = inDirectory && id == kMf; break;
-        default: return statusOnly(kIsoWrongP1P2);
+        case kChildDirectory:
+            found = id == kDirectory && currentDf_ == kMf;
+            break;
+        case kChildFile:
+            found = block && inDirectory;
+            break;
+        case kParent:
+            found = inDirectory && id == kMf;
+            break;
+        default:
+            return statusOnly(kIsoWrongP1P2);
     }
     if (!found)
         return statusOnly(kIsoFileNotFound);

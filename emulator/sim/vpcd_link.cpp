@@ -89,14 +89,18 @@ bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand)
             return false;
         if (message.size() == 1) {
             switch (message[0]) {
-                case vpcd::kPowerOff: break;
+                case vpcd::kPowerOff:
+                    break;
                 case vpcd::kPowerOn:
-                case vpcd::kReset: card.reset(); break;
+                case vpcd::kReset:
+                    card.reset();
+                    break;
                 case vpcd::kGetAtr:
                     if (!send(card.answerToReset()))
                         return false;
                     break;
-                default: return false;
+                default:
+                    return false;
             }
         } else if (!send(card.transmit(message))) {
             return false;
