@@ -167,7 +167,11 @@ std::optional<std::pair<std::string, std::string>> decodeContact(const Bytes& re
             if (digit <= 9)
                 number += static_cast<char>('0' + digit);
     }
-    if (contactRecord(record.size(), name, number) != record)
+    // The name must stand on a line of the file as it is.
+    const bool plain = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return c >= ' ' && c < 0x7F && c != '#'; }) &&
+                       trim(name) == name;
+    if (!plain || contactRecord(record.size(), name, number) != record)
         return std::nullopt;
     return std::pair{name, number};
 }
