@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "outside/corekit/corekit_api.h"
-#include "outside/corekit/window_handles.h"
+#include "platform/win32/win32_types.h"
 
 using MessageCallback = int (*)(int msg, int wParam, int lParam);
 
