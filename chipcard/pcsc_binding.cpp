@@ -1,6 +1,6 @@
 #include "chipcard/pcsc.h"
 
-#include "chipcard/platform_calls.h"
+#include "platform/win32/kernel/modules.h"
 
 namespace chipcard::pcsc {
 namespace {
@@ -22,13 +22,13 @@ const EntryPoints* bind() {
     if (!library)
         return nullptr;
     EntryPoints e{};
-    // The library's names carry no A suffix: its text is 8-bit throughout.
-    const bool all = resolve(library, "SCardListReaders", e.SCardListReaders) &&
-                     resolve(library, "SCardConnect", e.SCardConnect) &&
+    // The platform finds the 8-bit text forms ("...A") under the library's own names.
+    const bool all = resolve(library, "SCardListReadersA", e.SCardListReaders) &&
+                     resolve(library, "SCardConnectA", e.SCardConnect) &&
                      resolve(library, "SCardDisconnect", e.SCardDisconnect) &&
                      resolve(library, "SCardEstablishContext", e.SCardEstablishContext) &&
                      resolve(library, "SCardReleaseContext", e.SCardReleaseContext) &&
-                     resolve(library, "SCardGetStatusChange", e.SCardGetStatusChange) &&
+                     resolve(library, "SCardGetStatusChangeA", e.SCardGetStatusChange) &&
                      resolve(library, "SCardTransmit", e.SCardTransmit) &&
                      resolve(library, "g_rgSCardT0Pci", e.g_rgSCardT0Pci);
     if (!all) {

@@ -8,9 +8,9 @@
 
 #include "chipcard/card_commands.h"
 #include "chipcard/pcsc.h"
-#include "chipcard/platform_calls.h"
 #include "chipcard/session_state.h"
 #include "outside/devlink/kran_comm.h"
+#include "platform/win32/kernel/last_error.h"
 
 int32_t SC_Mode = SC_MODE_NONE;
 int32_t SCI_Type = SCI_TYPE_ISO;

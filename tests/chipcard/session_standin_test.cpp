@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "chipcard/card_commands.h"
-#include "chipcard/platform_calls.h"
 #include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
 #include "emulator/sim/smart_card.h"
+#include "platform/win32/kernel/last_error.h"
 #include "tests/chipcard/pcsc_standin.h"
 
 namespace {
