@@ -5,20 +5,21 @@
 #   PROGRAM  the emulated card's program (w36xcard of the build)
 #   DIR      an empty folder of the caller's own: it receives the readers' configuration,
 #            the daemon's socket DIR/run/pcscd.comm, its log and the cards' logs
-#   SLOT     one per reader slot, in order: a card file, or - for an empty slot
+#   SLOT     one or two reader slots, in order: a card file, or - for an empty slot
 #
 # Runs until it is sent SIGTERM or SIGINT; then everything it started ends with it at once
 # (the cards save their state after every change, so nothing is lost). pcscd
 # and the cards run in namespaces of their own (mount, network, process): the vpcd ports
 # are reachable only there, and /run/pcscd there is DIR/run. Clients reach the daemon with
-# PCSCLITE_CSOCK_NAME=DIR/run/pcscd.comm. Each pair of slots is one vpcd reader entry named
-# "W36x Virtual Reader N"; pcscd names its slots "W36x Virtual Reader N 0N 00" and "... 01".
+# PCSCLITE_CSOCK_NAME=DIR/run/pcscd.comm. The slots are those of one vpcd reader, which pcscd
+# lists as "W36x Virtual Reader 00 00" and "W36x Virtual Reader 00 01". (A second vpcd reader
+# in the same daemon left its cards unserved here, so there is one.)
 # Needs root (the namespaces); exits 77 without it.
 set -euo pipefail
 
 readonly first_port=0x8C7B
 
-if [[ ${1:-} != --cards || $# -lt 4 ]]; then
+if [[ ${1:-} != --cards || $# -lt 4 || $# -gt 5 ]]; then
     sed -n '2,15p' "$0" >&2
     exit 2
 fi
@@ -37,16 +38,12 @@ if [[ ${W36X_PCSCD_INSIDE:-} != 1 ]]; then
     [[ -e /usr/lib/pcsc/drivers/serial/libifdvpcd.so ]] ||
         { echo "private_pcscd: the vpcd reader driver is missing (vsmartcard-vpcd)" >&2; exit 1; }
     mkdir -p "$dir/run" "$dir/readers"
-    readers=$((($# + 1) / 2))
-    for ((r = 0; r < readers; r++)); do
-        port=$((first_port + 2 * r))
-        cat >"$dir/readers/vpcd$r" <<CONF
-FRIENDLYNAME "W36x Virtual Reader $r"
-DEVICENAME /dev/null:$port
+    cat >"$dir/readers/vpcd" <<CONF
+FRIENDLYNAME "W36x Virtual Reader"
+DEVICENAME /dev/null:$first_port
 LIBPATH /usr/lib/pcsc/drivers/serial/libifdvpcd.so
-CHANNELID $port
+CHANNELID $first_port
 CONF
-    done
     # In a process namespace of their own, all that runs inside ends when its first process
     # does, which --kill-child makes happen when unshare ends.
     unshare --mount --net --pid --fork --kill-child -- \

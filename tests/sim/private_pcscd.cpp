@@ -87,12 +87,12 @@ std::string processFolder() {
 
 PrivatePcscd::PrivatePcscd(const std::vector<std::string>& slots) {
     if (geteuid() != 0) {
-        unavailable_ = "the private pcscd needs root for its namespaces (CI runs as root)";
+        skipReason_ = "the private pcscd needs root for its namespaces (CI runs as root)";
         return;
     }
     folder_ = processFolder();
     if (folder_.empty()) {
-        unavailable_ = "no folder for the private pcscd";
+        failure_ = "no folder for the private pcscd";
         return;
     }
     std::error_code ignored;
@@ -115,26 +115,25 @@ PrivatePcscd::PrivatePcscd(const std::vector<std::string>& slots) {
     setenv("PCSCLITE_CSOCK_NAME", socket_.c_str(), 1);
     pid_ = spawn(argv, folder_ + "/script.log");
     if (pid_ < 0) {
-        unavailable_ = "scripts/private_pcscd.sh did not start";
+        failure_ = "scripts/private_pcscd.sh did not start";
         return;
     }
     const auto until = std::chrono::steady_clock::now() + kStartWait;
     size_t cards = 0;
-    const size_t readerCount = (slots.size() + 1) / 2 * 2;
     while (std::chrono::steady_clock::now() < until) {
-        if (std::filesystem::exists(socket_) && survey(readers_, cards) &&
-            readers_.size() == readerCount && cards == expected)
+        if (std::filesystem::exists(socket_) && survey(readers_, cards) && readers_.size() == 2 &&
+            cards == expected)
             return;
         int status;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            unavailable_ = "the private pcscd ended: " + readFile(folder_ + "/script.log");
+            failure_ = "the private pcscd ended: " + readFile(folder_ + "/script.log");
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    unavailable_ = "the private pcscd did not show its readers and cards in time; its log: " +
-                   readFile(folder_ + "/pcscd/pcscd.log");
+    failure_ = "the private pcscd did not show its readers and cards in time; its log: " +
+               readFile(folder_ + "/pcscd/pcscd.log");
 }
 
 PrivatePcscd::~PrivatePcscd() {

@@ -1,6 +1,7 @@
-// The private pcscd of scripts/private_pcscd.sh for one test: its own folder, its readers
-// with the given cards, reached by this process through PCSCLITE_CSOCK_NAME. Without root it
-// is not started and says why; a test then skips with that reason.
+// The private pcscd of scripts/private_pcscd.sh for one test: its own folder, its reader's two
+// slots with the given cards, reached by this process through PCSCLITE_CSOCK_NAME. Without
+// root it is not started and says why; a test then skips with that reason. With root, a daemon
+// that does not come up fails the test.
 #pragma once
 
 #include <sys/types.h>
@@ -12,14 +13,16 @@ namespace test {
 
 class PrivatePcscd {
   public:
-    // One entry per reader slot: the text of a card file, or "" for an empty slot.
+    // One or two reader slots: the text of a card file, or "" for an empty slot.
     explicit PrivatePcscd(const std::vector<std::string>& slots);
     ~PrivatePcscd();
     PrivatePcscd(const PrivatePcscd&) = delete;
     PrivatePcscd& operator=(const PrivatePcscd&) = delete;
 
-    // Empty when the daemon runs with every card in its slot; else why it does not.
-    const std::string& unavailable() const { return unavailable_; }
+    // Why the daemon cannot run here (no root); empty when it can.
+    const std::string& skipReason() const { return skipReason_; }
+    // Why the daemon did not come up with every card in its slot; empty when it did.
+    const std::string& failure() const { return failure_; }
     // The readers as pcscd lists them, in its order.
     const std::vector<std::string>& readers() const { return readers_; }
     // The card file of a slot, as the card saved it.
@@ -33,7 +36,8 @@ class PrivatePcscd {
     std::string folder_;
     std::string socket_;
     std::vector<std::string> readers_;
-    std::string unavailable_;
+    std::string skipReason_;
+    std::string failure_;
     pid_t pid_ = -1;
 };
 
@@ -41,3 +45,11 @@ class PrivatePcscd {
 std::string runClient(const PrivatePcscd& pcscd, const std::vector<std::string>& argv);
 
 }  // namespace test
+
+// Skips the test without root, fails it when the daemon did not come up.
+#define W36X_REQUIRE_PCSCD(pcscd)                                    \
+    do {                                                             \
+        if (!(pcscd).skipReason().empty())                           \
+            GTEST_SKIP() << (pcscd).skipReason();                    \
+        ASSERT_TRUE((pcscd).failure().empty()) << (pcscd).failure(); \
+    } while (0)

@@ -12,10 +12,6 @@ namespace {
 const char* const kSim = "kind gsm\nimsi 001010123456789\npin 1234\npuk 12345678\n";
 const char* const kIsoCard = "kind iso\npin 1234\nblock 1 4E 01 04 01 54\n";
 
-#define SKIP_WITHOUT(pcscd)             \
-    if (!(pcscd).unavailable().empty()) \
-    GTEST_SKIP() << (pcscd).unavailable()
-
 std::string scriptor(const test::PrivatePcscd& pcscd, const std::string& reader,
                      const std::string& commands) {
     const std::string file = pcscd.cardPath(99) + ".commands";
@@ -25,7 +21,7 @@ std::string scriptor(const test::PrivatePcscd& pcscd, const std::string& reader,
 
 TEST(SimThroughPcscd, ScriptorTalksToTheEmulatedSim) {
     test::PrivatePcscd pcscd({kSim, ""});
-    SKIP_WITHOUT(pcscd);
+    W36X_REQUIRE_PCSCD(pcscd);
     ASSERT_EQ(pcscd.readers().size(), 2u);
     const std::string out = scriptor(pcscd, pcscd.readers()[0],
                                      "A0 A4 00 00 02 7F 20\n"
@@ -48,7 +44,7 @@ TEST(SimThroughPcscd, ScriptorTalksToTheEmulatedSim) {
 // What a client did to the card is in its file once the daemon is gone.
 TEST(SimThroughPcscd, TheCardSavesItsStateBehindTheDaemon) {
     test::PrivatePcscd pcscd({kSim});
-    SKIP_WITHOUT(pcscd);
+    W36X_REQUIRE_PCSCD(pcscd);
     const std::string out =
         scriptor(pcscd, pcscd.readers()[0], "A0 20 00 01 08 39 39 39 39 FF FF FF FF\n");
     EXPECT_NE(out.find("< 98 04"), std::string::npos) << out;
@@ -59,7 +55,7 @@ TEST(SimThroughPcscd, TheCardSavesItsStateBehindTheDaemon) {
 // The cards offer T=0 only, and the ISO card refuses the GSM class.
 TEST(SimThroughPcscd, CardsConnectWithTheT0Protocol) {
     test::PrivatePcscd pcscd({kSim, kIsoCard});
-    SKIP_WITHOUT(pcscd);
+    W36X_REQUIRE_PCSCD(pcscd);
     SCARDCONTEXT context;
     ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context), SCARD_S_SUCCESS);
     const struct {
