@@ -36,10 +36,6 @@ uint16_t withLength(uint16_t status, size_t length) {
     return static_cast<uint16_t>(status | (length & 0xFF));
 }
 
-Bytes statusOnly(uint16_t status) {
-    return answer(status);
-}
-
 uint8_t codeStatus(const std::optional<SecretCode>& code) {
     return code ? static_cast<uint8_t>(0x80 | code->triesLeft) : 0x00;
 }
@@ -118,13 +114,13 @@ Bytes GsmSim::transmit(std::span<const uint8_t> command) {
     const auto c = parseCommandUnit(command);
     const Bytes pending = std::exchange(response_, {});
     if (!c)
-        return statusOnly(kGsmWrongP3);
+        return answer(kGsmWrongP3);
     if (c->cla != kGsmClass)
-        return statusOnly(kWrongClass);
+        return answer(kWrongClass);
     // Commands that carry data must bring exactly P3 bytes; those that fetch data bring none.
     const bool fetches = c->ins == 0xC0 || c->ins == 0xF2 || c->ins == 0xB0 || c->ins == 0xB2;
     if (fetches ? !c->carriesNoData() : !c->dataMatchesP3())
-        return statusOnly(kGsmWrongP3);
+        return answer(kGsmWrongP3);
     switch (c->ins) {
         case 0xA4:
             return select(*c);
@@ -145,15 +141,15 @@ Bytes GsmSim::transmit(std::span<const uint8_t> command) {
         case 0x24:
             return change(*c);
         case 0x26:
-            return disable(*c);
+            return switchChv1(*c, false);
         case 0x28:
-            return enable(*c);
+            return switchChv1(*c, true);
         case 0x2C:
             return unblock(*c);
         case 0x88:
             return runGsmAlgorithm(*c);
         default:
-            return statusOnly(kUnknownInstruction);
+            return answer(kUnknownInstruction);
     }
 }
 
@@ -177,12 +173,12 @@ const File* GsmSim::selectable(uint16_t id) const {
 
 Bytes GsmSim::select(const CommandUnit& c) {
     if (c.p1 != 0 || c.p2 != 0)
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != 2)
-        return statusOnly(withLength(kGsmWrongP3, 2));
+        return answer(withLength(kGsmWrongP3, 2));
     const File* file = selectable(static_cast<uint16_t>(c.data[0] << 8 | c.data[1]));
     if (!file)
-        return statusOnly(kGsmFileNotFound);
+        return answer(kGsmFileNotFound);
     if (file->type == FileType::Ef) {
         currentEf_ = file;
         response_ = fileRecord(*file);
@@ -192,23 +188,23 @@ Bytes GsmSim::select(const CommandUnit& c) {
         response_ = directoryRecord(*file);
     }
     recordPointer_ = 0;
-    return statusOnly(withLength(kGsmResponseWaiting, response_.size()));
+    return answer(withLength(kGsmResponseWaiting, response_.size()));
 }
 
 Bytes GsmSim::getResponse(const CommandUnit& c, const Bytes& data) {
     if (data.empty())
-        return statusOnly(kGsmNoResponseData);
+        return answer(kGsmNoResponseData);
     if (c.p1 != 0 || c.p2 != 0)
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 == 0 || c.p3 > data.size())
-        return statusOnly(withLength(kGsmWrongP3, data.size()));
+        return answer(withLength(kGsmWrongP3, data.size()));
     return answer(kOk, std::span(data).first(c.p3));
 }
 
 Bytes GsmSim::status(const CommandUnit& c) {
     const Bytes data = directoryRecord(*findFile(currentDf_));
     if (c.p3 == 0 || c.p3 > data.size())
-        return statusOnly(withLength(kGsmWrongP3, data.size()));
+        return answer(withLength(kGsmWrongP3, data.size()));
     return answer(kOk, std::span(data).first(c.p3));
 }
 
@@ -287,36 +283,40 @@ std::vector<Bytes>* GsmSim::records(const File& ef) {
     return nullptr;
 }
 
+// The current EF's transparent content once the condition is met; else none, with the status
+// word refusing it.
+Bytes* GsmSim::currentContent(uint8_t condition, uint16_t& refusal) {
+    Bytes* content = currentEf_ ? transparent(*currentEf_) : nullptr;
+    refusal = !currentEf_ ? kGsmNoEfSelected
+              : !content  ? kGsmInconsistentFile
+                          : this->refusal(condition);
+    return refusal ? nullptr : content;
+}
+
 Bytes GsmSim::readBinary(const CommandUnit& c) {
-    if (!currentEf_)
-        return statusOnly(kGsmNoEfSelected);
-    Bytes* content = transparent(*currentEf_);
+    uint16_t refused;
+    const Bytes* content = currentContent(currentEf_ ? currentEf_->read : kAlways, refused);
     if (!content)
-        return statusOnly(kGsmInconsistentFile);
-    if (const uint16_t r = refusal(currentEf_->read))
-        return statusOnly(r);
+        return answer(refused);
     const size_t offset = c.p1 << 8 | c.p2;
     if (offset >= content->size())
-        return statusOnly(kGsmOutOfRange);
+        return answer(kGsmOutOfRange);
     if (offset + c.expected() > content->size())
-        return statusOnly(withLength(kGsmWrongP3, content->size() - offset));
+        return answer(withLength(kGsmWrongP3, content->size() - offset));
     return answer(kOk, std::span(*content).subspan(offset, c.expected()));
 }
 
 Bytes GsmSim::updateBinary(const CommandUnit& c) {
-    if (!currentEf_)
-        return statusOnly(kGsmNoEfSelected);
-    Bytes* content = transparent(*currentEf_);
+    uint16_t refused;
+    Bytes* content = currentContent(currentEf_ ? currentEf_->update : kAlways, refused);
     if (!content)
-        return statusOnly(kGsmInconsistentFile);
-    if (const uint16_t r = refusal(currentEf_->update))
-        return statusOnly(r);
+        return answer(refused);
     const size_t offset = c.p1 << 8 | c.p2;
     if (offset >= content->size() || offset + c.data.size() > content->size())
-        return statusOnly(kGsmOutOfRange);
+        return answer(kGsmOutOfRange);
     std::copy(c.data.begin(), c.data.end(), content->begin() + offset);
     changed();
-    return statusOnly(kOk);
+    return answer(kOk);
 }
 
 std::optional<size_t> GsmSim::recordNumber(const CommandUnit& c, size_t count) {
@@ -340,40 +340,42 @@ std::optional<size_t> GsmSim::recordNumber(const CommandUnit& c, size_t count) {
     return n;
 }
 
-Bytes GsmSim::readRecord(const CommandUnit& c) {
-    if (!currentEf_)
-        return statusOnly(kGsmNoEfSelected);
-    std::vector<Bytes>* all = records(*currentEf_);
-    if (!all)
-        return statusOnly(kGsmInconsistentFile);
-    if (const uint16_t r = refusal(currentEf_->read))
-        return statusOnly(r);
+// The record of the current EF that a READ or UPDATE RECORD names, once the condition is met
+// and P3 is the record's length; else none, with the status word refusing it.
+Bytes* GsmSim::namedRecord(const CommandUnit& c, uint8_t condition, uint16_t& refusal) {
+    std::vector<Bytes>* all = currentEf_ ? records(*currentEf_) : nullptr;
+    refusal = !currentEf_ ? kGsmNoEfSelected
+              : !all      ? kGsmInconsistentFile
+                          : this->refusal(condition);
+    if (refusal)
+        return nullptr;
     const size_t length = all->front().size();
-    if (c.p3 != length)
-        return statusOnly(withLength(kGsmWrongP3, length));
+    if (c.p3 != length) {
+        refusal = withLength(kGsmWrongP3, length);
+        return nullptr;
+    }
     const auto n = recordNumber(c, all->size());
-    if (!n)
-        return statusOnly(kGsmOutOfRange);
-    return answer(kOk, (*all)[*n - 1]);
+    if (!n) {
+        refusal = kGsmOutOfRange;
+        return nullptr;
+    }
+    return &(*all)[*n - 1];
+}
+
+Bytes GsmSim::readRecord(const CommandUnit& c) {
+    uint16_t refused;
+    const Bytes* record = namedRecord(c, currentEf_ ? currentEf_->read : kAlways, refused);
+    return record ? answer(kOk, *record) : answer(refused);
 }
 
 Bytes GsmSim::updateRecord(const CommandUnit& c) {
-    if (!currentEf_)
-        return statusOnly(kGsmNoEfSelected);
-    std::vector<Bytes>* all = records(*currentEf_);
-    if (!all)
-        return statusOnly(kGsmInconsistentFile);
-    if (const uint16_t r = refusal(currentEf_->update))
-        return statusOnly(r);
-    const size_t length = all->front().size();
-    if (c.p3 != length)
-        return statusOnly(withLength(kGsmWrongP3, length));
-    const auto n = recordNumber(c, all->size());
-    if (!n)
-        return statusOnly(kGsmOutOfRange);
-    std::copy(c.data.begin(), c.data.end(), (*all)[*n - 1].begin());
+    uint16_t refused;
+    Bytes* record = namedRecord(c, currentEf_ ? currentEf_->update : kAlways, refused);
+    if (!record)
+        return answer(refused);
+    std::copy(c.data.begin(), c.data.end(), record->begin());
     changed();
-    return statusOnly(kOk);
+    return answer(kOk);
 }
 
 std::optional<SecretCode>& GsmSim::code(int reference) {
@@ -404,32 +406,32 @@ uint16_t judged(SecretCode::Outcome outcome, const SecretCode& code) {
 
 Bytes GsmSim::verify(const CommandUnit& c) {
     if (c.p1 != 0 || (c.p2 != 1 && c.p2 != 2))
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != kCodeBytes)
-        return statusOnly(withLength(kGsmWrongP3, kCodeBytes));
+        return answer(withLength(kGsmWrongP3, kCodeBytes));
     auto& chv = code(c.p2);
     if (!chv)
-        return statusOnly(kGsmNoChvInitialised);
+        return answer(kGsmNoChvInitialised);
     if (c.p2 == 1 && !card_.pinEnabled)
-        return statusOnly(kGsmContradictsChvStatus);
+        return answer(kGsmContradictsChvStatus);
     const auto outcome = chv->present(c.data);
     if (outcome != SecretCode::Outcome::Blocked)
         changed();
     if (outcome == SecretCode::Outcome::Accepted)
         verified(c.p2) = true;
-    return statusOnly(judged(outcome, *chv));
+    return answer(judged(outcome, *chv));
 }
 
 Bytes GsmSim::change(const CommandUnit& c) {
     if (c.p1 != 0 || (c.p2 != 1 && c.p2 != 2))
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != 2 * kCodeBytes)
-        return statusOnly(withLength(kGsmWrongP3, 2 * kCodeBytes));
+        return answer(withLength(kGsmWrongP3, 2 * kCodeBytes));
     auto& chv = code(c.p2);
     if (!chv)
-        return statusOnly(kGsmNoChvInitialised);
+        return answer(kGsmNoChvInitialised);
     if (c.p2 == 1 && !card_.pinEnabled)
-        return statusOnly(kGsmContradictsChvStatus);
+        return answer(kGsmContradictsChvStatus);
     const auto outcome = chv->present(c.data.first(kCodeBytes));
     if (outcome != SecretCode::Outcome::Blocked)
         changed();
@@ -437,53 +439,40 @@ Bytes GsmSim::change(const CommandUnit& c) {
         chv->replace(c.data.subspan(kCodeBytes));
         verified(c.p2) = true;
     }
-    return statusOnly(judged(outcome, *chv));
+    return answer(judged(outcome, *chv));
 }
 
-Bytes GsmSim::disable(const CommandUnit& c) {
+// DISABLE and ENABLE CHV1: the right CHV1 switches it off or on (ENABLE also counts as its
+// presentation); switching it to the state it is in contradicts its status.
+Bytes GsmSim::switchChv1(const CommandUnit& c, bool enable) {
     if (c.p1 != 0 || c.p2 != 1)
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != kCodeBytes)
-        return statusOnly(withLength(kGsmWrongP3, kCodeBytes));
-    if (!card_.pinEnabled)
-        return statusOnly(kGsmContradictsChvStatus);
-    const auto outcome = card_.pin->present(c.data);
-    if (outcome != SecretCode::Outcome::Blocked)
-        changed();
-    if (outcome == SecretCode::Outcome::Accepted)
-        card_.pinEnabled = false;
-    return statusOnly(judged(outcome, *card_.pin));
-}
-
-Bytes GsmSim::enable(const CommandUnit& c) {
-    if (c.p1 != 0 || c.p2 != 1)
-        return statusOnly(kGsmWrongP1P2);
-    if (c.p3 != kCodeBytes)
-        return statusOnly(withLength(kGsmWrongP3, kCodeBytes));
-    if (card_.pinEnabled)
-        return statusOnly(kGsmContradictsChvStatus);
+        return answer(withLength(kGsmWrongP3, kCodeBytes));
+    if (card_.pinEnabled == enable)
+        return answer(kGsmContradictsChvStatus);
     const auto outcome = card_.pin->present(c.data);
     if (outcome != SecretCode::Outcome::Blocked)
         changed();
     if (outcome == SecretCode::Outcome::Accepted) {
-        card_.pinEnabled = true;
-        chv1Verified_ = true;
+        card_.pinEnabled = enable;
+        chv1Verified_ = enable;
     }
-    return statusOnly(judged(outcome, *card_.pin));
+    return answer(judged(outcome, *card_.pin));
 }
 
 // UNBLOCK CHV: P2 00 names CHV1, 02 CHV2. A right unblocking code sets the new CHV with a
 // full counter; CHV1 is then enabled and, like CHV2, counts as verified.
 Bytes GsmSim::unblock(const CommandUnit& c) {
     if (c.p1 != 0 || (c.p2 != 0 && c.p2 != 2))
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != 2 * kCodeBytes)
-        return statusOnly(withLength(kGsmWrongP3, 2 * kCodeBytes));
+        return answer(withLength(kGsmWrongP3, 2 * kCodeBytes));
     const int reference = c.p2 == 2 ? 2 : 1;
     auto& unblocking = reference == 2 ? card_.puk2 : card_.puk;
     auto& chv = code(reference);
     if (!unblocking || !chv)
-        return statusOnly(kGsmNoChvInitialised);
+        return answer(kGsmNoChvInitialised);
     const auto outcome = unblocking->present(c.data.first(kCodeBytes));
     if (outcome != SecretCode::Outcome::Blocked)
         changed();
@@ -493,26 +482,26 @@ Bytes GsmSim::unblock(const CommandUnit& c) {
         if (reference == 1)
             card_.pinEnabled = true;
     }
-    return statusOnly(judged(outcome, *unblocking));
+    return answer(judged(outcome, *unblocking));
 }
 
 // RUN GSM ALGORITHM runs in DF_GSM or DF_DCS1800 under CHV1; SRES and Kc wait for GET
 // RESPONSE.
 Bytes GsmSim::runGsmAlgorithm(const CommandUnit& c) {
     if (c.p1 != 0 || c.p2 != 0)
-        return statusOnly(kGsmWrongP1P2);
+        return answer(kGsmWrongP1P2);
     if (c.p3 != 16)
-        return statusOnly(withLength(kGsmWrongP3, 16));
+        return answer(withLength(kGsmWrongP3, 16));
     if (contentsOf(currentDf_) != kDfGsm)
-        return statusOnly(kGsmInconsistentFile);
+        return answer(kGsmInconsistentFile);
     if (const uint16_t r = refusal(kChv1))
-        return statusOnly(r);
+        return answer(r);
     std::array<uint8_t, 16> challenge;
     std::copy(c.data.begin(), c.data.end(), challenge.begin());
     const GsmTriplet t = sim::runGsmAlgorithm(card_.algorithm, card_.ki, challenge);
     response_.assign(t.sres.begin(), t.sres.end());
     response_.insert(response_.end(), t.kc.begin(), t.kc.end());
-    return statusOnly(withLength(kGsmResponseWaiting, response_.size()));
+    return answer(withLength(kGsmResponseWaiting, response_.size()));
 }
 
 }  // namespace emulator::sim

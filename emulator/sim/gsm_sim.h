@@ -30,8 +30,7 @@ class GsmSim : public SmartCard {
     Bytes updateRecord(const CommandUnit& c);
     Bytes verify(const CommandUnit& c);
     Bytes change(const CommandUnit& c);
-    Bytes disable(const CommandUnit& c);
-    Bytes enable(const CommandUnit& c);
+    Bytes switchChv1(const CommandUnit& c, bool enable);
     Bytes unblock(const CommandUnit& c);
     Bytes runGsmAlgorithm(const CommandUnit& c);
 
@@ -40,9 +39,11 @@ class GsmSim : public SmartCard {
     Bytes fileRecord(const File& ef) const;
     // The status word refusing access to the current EF, or 0 when the condition is met.
     uint16_t refusal(uint8_t condition) const;
-    // The transparent content or the records of an EF, and their length.
+    // The transparent content or the records of an EF; none for the other structure.
     Bytes* transparent(const File& ef);
     std::vector<Bytes>* records(const File& ef);
+    Bytes* currentContent(uint8_t condition, uint16_t& refusal);
+    Bytes* namedRecord(const CommandUnit& c, uint8_t condition, uint16_t& refusal);
     // The record a READ or UPDATE RECORD names in P1 and P2 (moving the record pointer); none
     // for a number or mode outside the file.
     std::optional<size_t> recordNumber(const CommandUnit& c, size_t count);

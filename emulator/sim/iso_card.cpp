@@ -17,10 +17,6 @@ constexpr uint8_t kChildDirectory = 0x01;
 constexpr uint8_t kChildFile = 0x02;
 constexpr uint8_t kParent = 0x03;
 
-Bytes statusOnly(uint16_t status) {
-    return answer(status);
-}
-
 uint16_t triesWord(const SecretCode& code) {
     return static_cast<uint16_t>(kIsoCodeRefused | code.triesLeft);
 }
@@ -38,10 +34,10 @@ void IsoCard::reset() {
 Bytes IsoCard::transmit(std::span<const uint8_t> command) {
     const auto c = parseCommandUnit(command);
     if (!c)
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     const bool classAccepted = c->cla == 0xC0 || (c->cla == 0x00 && !card_.refuseClass00);
     if (!classAccepted)
-        return statusOnly(kWrongClass);
+        return answer(kWrongClass);
     switch (c->ins) {
         case 0xA4:
             return select(*c);
@@ -57,15 +53,15 @@ Bytes IsoCard::transmit(std::span<const uint8_t> command) {
         case 0x2C:
             return resetRetryCounter(*c);
         default:
-            return statusOnly(kUnknownInstruction);
+            return answer(kUnknownInstruction);
     }
 }
 
 Bytes IsoCard::select(const CommandUnit& c) {
     if (c.p3 != 2 || !c.dataMatchesP3())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     if (c.p2 != 0x00 && c.p2 != 0x0C)
-        return statusOnly(kIsoWrongP1P2);
+        return answer(kIsoWrongP1P2);
     const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
     const size_t block =
         id > kDirectory && id <= kDirectory + card_.blocks.size() ? id - kDirectory : 0;
@@ -85,14 +81,14 @@ Bytes IsoCard::select(const CommandUnit& c) {
             found = inDirectory && id == kMf;
             break;
         default:
-            return statusOnly(kIsoWrongP1P2);
+            return answer(kIsoWrongP1P2);
     }
     if (!found)
-        return statusOnly(kIsoFileNotFound);
+        return answer(kIsoFileNotFound);
     currentBlock_ = block;
     if (!block)
         currentDf_ = id;
-    return statusOnly(kOk);
+    return answer(kOk);
 }
 
 Bytes* IsoCard::currentBlock(uint16_t& refusal) {
@@ -108,49 +104,49 @@ Bytes* IsoCard::currentBlock(uint16_t& refusal) {
 // beyond the file's end is answered with the exact length there is (6C xx).
 Bytes IsoCard::readBinary(const CommandUnit& c) {
     if (!c.carriesNoData())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     if (c.p1 & 0x80)
-        return statusOnly(kIsoFunctionNotSupported);
+        return answer(kIsoFunctionNotSupported);
     uint16_t refusal;
     const Bytes* block = currentBlock(refusal);
     if (!block)
-        return statusOnly(refusal);
+        return answer(refusal);
     const size_t offset = c.p1 << 8 | c.p2;
     if (offset >= block->size())
-        return statusOnly(kIsoOffsetOutside);
+        return answer(kIsoOffsetOutside);
     const size_t left = block->size() - offset;
     if (c.expected() > left)
-        return statusOnly(static_cast<uint16_t>(kIsoExactLength | (left & 0xFF)));
+        return answer(static_cast<uint16_t>(kIsoExactLength | (left & 0xFF)));
     return answer(kOk, std::span(*block).subspan(offset, c.expected()));
 }
 
 Bytes IsoCard::updateBinary(const CommandUnit& c) {
     if (c.p3 == 0 || !c.dataMatchesP3())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     if (c.p1 & 0x80)
-        return statusOnly(kIsoFunctionNotSupported);
+        return answer(kIsoFunctionNotSupported);
     uint16_t refusal;
     Bytes* block = currentBlock(refusal);
     if (!block)
-        return statusOnly(refusal);
+        return answer(refusal);
     const size_t offset = c.p1 << 8 | c.p2;
     if (offset >= block->size())
-        return statusOnly(kIsoOffsetOutside);
+        return answer(kIsoOffsetOutside);
     if (offset + c.data.size() > block->size())
-        return statusOnly(kIsoNotEnoughRoom);
+        return answer(kIsoNotEnoughRoom);
     std::copy(c.data.begin(), c.data.end(), block->begin() + offset);
     changed();
-    return statusOnly(kOk);
+    return answer(kOk);
 }
 
 Bytes IsoCard::present(SecretCode& code, std::span<const uint8_t> given) {
     const auto outcome = code.present(given);
     if (outcome == SecretCode::Outcome::Blocked)
-        return statusOnly(kIsoCodeBlocked);
+        return answer(kIsoCodeBlocked);
     changed();
     if (outcome == SecretCode::Outcome::Refused)
-        return statusOnly(triesWord(code));
-    return statusOnly(kOk);
+        return answer(triesWord(code));
+    return answer(kOk);
 }
 
 // VERIFY (and ENABLE VERIFICATION REQUIREMENT, as the PIN is always required once set): with
@@ -158,27 +154,27 @@ Bytes IsoCard::present(SecretCode& code, std::span<const uint8_t> given) {
 // not the PIN was given already.
 Bytes IsoCard::verify(const CommandUnit& c) {
     if (c.p1 != 0x00 || c.p2 != 0x01)
-        return statusOnly(kIsoWrongP1P2);
+        return answer(kIsoWrongP1P2);
     if (!card_.pin)
-        return statusOnly(kIsoCodeNotFound);
+        return answer(kIsoCodeNotFound);
     if (c.data.empty() && c.p3 == 0 && c.ins == 0x20)
-        return statusOnly(card_.pin->blocked() ? kIsoCodeBlocked : triesWord(*card_.pin));
+        return answer(card_.pin->blocked() ? kIsoCodeBlocked : triesWord(*card_.pin));
     if (c.p3 != kCodeBytes || !c.dataMatchesP3())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     Bytes out = present(*card_.pin, c.data);
-    pinVerified_ = out == statusOnly(kOk);
+    pinVerified_ = out == answer(kOk);
     return out;
 }
 
 Bytes IsoCard::change(const CommandUnit& c) {
     if (c.p1 != 0x00 || c.p2 != 0x01)
-        return statusOnly(kIsoWrongP1P2);
+        return answer(kIsoWrongP1P2);
     if (!card_.pin)
-        return statusOnly(kIsoCodeNotFound);
+        return answer(kIsoCodeNotFound);
     if (c.p3 != 2 * kCodeBytes || !c.dataMatchesP3())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     Bytes out = present(*card_.pin, c.data.first(kCodeBytes));
-    pinVerified_ = out == statusOnly(kOk);
+    pinVerified_ = out == answer(kOk);
     if (pinVerified_)
         card_.pin->replace(c.data.subspan(kCodeBytes));
     return out;
@@ -188,15 +184,15 @@ Bytes IsoCard::change(const CommandUnit& c) {
 // the unblocking code's tries left. The new PIN still has to be presented.
 Bytes IsoCard::resetRetryCounter(const CommandUnit& c) {
     if (c.p1 != 0x00 || c.p2 != 0x01)
-        return statusOnly(kIsoWrongP1P2);
+        return answer(kIsoWrongP1P2);
     if (!card_.pin || !card_.puk)
-        return statusOnly(kIsoCodeNotFound);
+        return answer(kIsoCodeNotFound);
     if (c.data.empty() && c.p3 == 0)
-        return statusOnly(card_.puk->blocked() ? kIsoCodeBlocked : triesWord(*card_.puk));
+        return answer(card_.puk->blocked() ? kIsoCodeBlocked : triesWord(*card_.puk));
     if (c.p3 != 2 * kCodeBytes || !c.dataMatchesP3())
-        return statusOnly(kIsoWrongLength);
+        return answer(kIsoWrongLength);
     Bytes out = present(*card_.puk, c.data.first(kCodeBytes));
-    if (out == statusOnly(kOk)) {
+    if (out == answer(kOk)) {
         card_.pin->replace(c.data.subspan(kCodeBytes));
         pinVerified_ = false;
     }
