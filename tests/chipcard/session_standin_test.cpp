@@ -250,6 +250,34 @@ TEST_F(SessionStandinTest, SelectionJudgesTheStatusWordAndRetriesTheClass) {
     EXPECT_EQ(SCI_SelectFile(0x3F00, 0x00), kRemovedCard);
 }
 
+// The block commands of the record directory retry in class C0 on the exact word 6E 00 only.
+TEST_F(SessionStandinTest, TheExactClassRetryWantsTheWord6E00) {
+    ASSERT_EQ(SCI_OpenSession(), 1);
+    SCI_Type = SCI_TYPE_ISO;
+    const struct {
+        Bytes first;
+        chipcard::ClassRetry retry;
+        size_t exchanges;
+    } cases[] = {
+        {{0x6E, 0x81}, chipcard::ClassRetry::OnExactly6E00, 1},
+        {{0x6E, 0x00}, chipcard::ClassRetry::OnExactly6E00, 2},
+        {{0x6E, 0x81}, chipcard::ClassRetry::OnSw1_6E, 2},
+        {{0x01, 0x6E, 0x00}, chipcard::ClassRetry::OnExactly6E00, 2},
+        {{0x90, 0x00}, chipcard::ClassRetry::OnSw1_6E, 1},
+    };
+    for (const auto& c : cases) {
+        s->sent.clear();
+        answers({c.first, {0x90, 0x00}});
+        uint8_t command[] = {0xFF, 0xB0, 0x00, 0x00, 0x01};
+        const chipcard::CardAnswer a =
+            chipcard::sendWithClassRetry(command, sizeof(command), 3, c.retry);
+        EXPECT_TRUE(a.exchanged());
+        ASSERT_EQ(s->sent.size(), c.exchanges);
+        EXPECT_EQ(s->sent.back()[0], c.exchanges == 2 ? 0xC0 : 0x00);
+        EXPECT_EQ(a.status(), c.exchanges == 2 ? 0x9000 : (c.first[0] << 8 | c.first[1]));
+    }
+}
+
 TEST_F(SessionStandinTest, ClosingWithoutAContextIsRefused) {
     ASSERT_EQ(SCI_OpenSession(), 1);
     EXPECT_EQ(SCI_CloseSession(), 1);
