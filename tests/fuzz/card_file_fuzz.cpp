@@ -6,14 +6,14 @@
 #include "tests/fuzz/fuzz_target.h"
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
-    const char* const files[] = {
+    const char* const gsm =
         "kind gsm\nimsi 001010123456789\nki 00112233445566778899AABBCCDDEEFF\npin 1234 2 3\n"
         "puk 12345678\npin2 99\nsms-records 3\nsms 1 01 07 91 44\ncontact 2 +123 Anna\n"
-        "contact-raw 3 41 42 FF 01\ncontact-length 20\nalgorithm xor\npin-enabled no\n",
+        "contact-raw 3 41 42 FF 01\ncontact-length 20\nalgorithm xor\npin-enabled no\n";
+    const char* const iso =
         "kind iso\nrefuse-class-00 yes\npin hex:0102030405060708\nblock-count 2\n"
-        "block-size 256\nblock 1 4E 01 02 01 54\n",
-        "# nothing but a comment\npin 1\n",
-    };
+        "block-size 256\nblock 1 4E 01 02 01 54\n";
+    const char* const files[] = {gsm, iso, "# nothing but a comment\npin 1\n"};
     std::vector<std::vector<uint8_t>> seeds;
     for (const char* f : files)
         seeds.emplace_back(f, f + std::char_traits<char>::length(f));
