@@ -152,6 +152,11 @@ int SCI_OpenSession() {
 int SCI_CloseSession() {
     if (SC_Mode != SC_MODE_PCSC)
         return CommG.SmartCardPowerOff();
+    // The mode is the callers' to read; written to PC/SC before any binding, no context is held.
+    if (!session.pcsc) {
+        SetLastError(SCERR_NO_CONTEXT);
+        return 0;
+    }
     const chipcard::pcsc::EntryPoints& e = *session.pcsc;
     e.SCardDisconnect(session.card, chipcard::pcsc::SCARD_LEAVE_CARD);
     session.card = 0;
@@ -168,6 +173,8 @@ int SCI_CloseSession() {
 long SCI_Transmit(unsigned char* command, unsigned long commandLength, unsigned char* answer,
                   unsigned long* answerLength) {
     if (SC_Mode == SC_MODE_PCSC) {
+        if (!session.pcsc)
+            return chipcard::pcsc::SCARD_E_NO_SERVICE;
         const chipcard::pcsc::EntryPoints& e = *session.pcsc;
         // A command with neither data nor expected data goes as its four header bytes.
         unsigned long sendLength = commandLength;

@@ -23,6 +23,11 @@ TEST(ChipcardLibraryTest, WithoutPcscAndWithoutAnAdapterNoSessionOpens) {
     unsigned long length = sizeof(answer);
     EXPECT_EQ(SCI_Transmit(command, sizeof(command), answer, &length), 1);
     EXPECT_EQ(SCI_CloseSession(), 0);
+    // A caller that sets the mode to PC/SC with nothing bound gets failures, not a crash.
+    SC_Mode = SC_MODE_PCSC;
+    EXPECT_EQ(SCI_Transmit(command, sizeof(command), answer, &length), 0x8010001D);
+    EXPECT_EQ(SCI_CloseSession(), 0);
+    SC_Mode = SC_MODE_NONE;
     w32::ResetLibraryMappings();
 }
 

@@ -10,6 +10,7 @@
 // The library's constants, before its macros give way to chipcard's names.
 namespace library {
 constexpr ::LONG success = SCARD_S_SUCCESS;
+constexpr ::LONG noService = SCARD_E_NO_SERVICE;
 constexpr ::DWORD scopeUser = SCARD_SCOPE_USER;
 constexpr ::DWORD shareShared = SCARD_SHARE_SHARED;
 constexpr ::DWORD t0OrT1 = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
@@ -20,6 +21,7 @@ constexpr ::DWORD infinite = INFINITE;
 constexpr int atrSize = MAX_ATR_SIZE;
 }  // namespace library
 #undef SCARD_S_SUCCESS
+#undef SCARD_E_NO_SERVICE
 #undef SCARD_SCOPE_USER
 #undef SCARD_SHARE_SHARED
 #undef SCARD_LEAVE_CARD
@@ -53,6 +55,7 @@ static_assert(offsetof(ours::SCARD_READERSTATE, rgbAtr) == offsetof(::SCARD_READ
 static_assert(sizeof(ours::SCARD_IO_REQUEST) == sizeof(::SCARD_IO_REQUEST));
 
 static_assert(ours::SCARD_S_SUCCESS == library::success);
+static_assert(ours::SCARD_E_NO_SERVICE == library::noService);
 static_assert(ours::SCARD_SCOPE_USER == library::scopeUser);
 static_assert(ours::SCARD_SHARE_SHARED == library::shareShared);
 static_assert(ours::SCARD_PROTOCOL_T0_OR_T1 == library::t0OrT1);
