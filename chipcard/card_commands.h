@@ -1,4 +1,4 @@
-// The command building blocks every part of chipcard shares: the class byte and its retry,
+// The command building blocks all of chipcard shares: the class byte and its retry,
 // file selection, and the PIN status of a GSM SIM.
 #pragma once
 
