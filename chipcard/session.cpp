@@ -57,7 +57,7 @@ void releasePcsc() {
     session.context = 0;
 }
 
-// Steps 2 to 6 of an open over PC/SC: true when a card in a reader is connected.
+// The PC/SC half of an open: true when a card in a reader is connected.
 bool openPcsc(const EntryPoints& e) {
     SC_Mode = SC_MODE_PCSC;
     if (e.SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &session.context) !=
@@ -75,6 +75,8 @@ bool openPcsc(const EntryPoints& e) {
     // Two NULs beyond the room given end the list whatever the library writes.
     std::vector<char> list;
     try {
+        if (size > list.max_size() - 2)
+            throw std::bad_alloc();
         list.assign(size + 2, '\0');
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_OUTOFMEMORY);

@@ -94,11 +94,13 @@ STANDIN_API LONG SCardListReaders(long, const char*, char* readers, DWORD* lengt
     for (const auto& reader : current().readers)
         list += reader.name + '\0';
     list += '\0';
-    if (readers) {
-        if (*length < list.size())
-            return standin::kInsufficientBuffer;
-        std::memcpy(readers, list.data(), list.size());
+    if (!readers) {
+        *length = current().listSize.value_or(list.size());
+        return standin::kSuccess;
     }
+    if (*length < list.size())
+        return standin::kInsufficientBuffer;
+    std::memcpy(readers, list.data(), list.size());
     *length = list.size();
     return standin::kSuccess;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct Reader {
 
 struct Script {
     std::vector<Reader> readers;
+    // The size the list's first call names, when set, instead of the list's own.
+    std::optional<unsigned long> listSize;
     // An entry point's name and the result it gives instead of doing its work.
     std::map<std::string, long> failures;
     // The card behind every reader: the answer to what was sent, given the room the caller

@@ -100,6 +100,34 @@ TEST_F(SessionStandinTest, AFailingPcscPathGivesWayToTheDeviceChannel) {
     }
 }
 
+// The size the library names for its list is outside input too; when it names none, 10 bytes
+// are asked for.
+TEST_F(SessionStandinTest, TheListIsFetchedIntoTheSizeTheLibraryNamed) {
+    const struct {
+        const char* reader;
+        unsigned long size;
+        int opened;
+        uint32_t lastError;
+    } cases[] = {
+        {"Reader A", 0, 1, 0},   // "Reader A", two NULs: 10 bytes
+        {"Reader AB", 0, 0, 0},  // 11 bytes do not fit
+        {"Reader A", 3, 0, 0},
+        {"Reader A", ~0ul, 0, ERROR_OUTOFMEMORY},
+        {"Reader A", ~0ul - 1, 0, ERROR_OUTOFMEMORY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + ", " + std::to_string(c.size));
+        SCI_CloseSession();
+        s = &standin::reset();
+        s->readers = {{c.reader, true}};
+        s->listSize = c.size;
+        SetLastError(0);
+        EXPECT_EQ(SCI_OpenSession(), c.opened);
+        EXPECT_EQ(GetLastError(), c.lastError);
+        EXPECT_EQ(s->openContexts, c.opened);
+    }
+}
+
 TEST_F(SessionStandinTest, TheCardIsRecognisedByItsAnswerToTheSelectionOfDfGsm) {
     const Bytes selectDfGsm = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x7F, 0x20};
     Bytes record(0x16, 0x00);
