@@ -1,6 +1,7 @@
 // w36xcard: an emulated card in a reader of pcscd's virtual reader driver (vpcd). It loads
 // its card file, connects to the reader's port and serves it until the reader closes the
-// link; whenever a command changed the card (tries, codes, records), the file is saved.
+// link; whenever a command changed the card (tries, codes, records), the file is saved before
+// the answer goes out.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

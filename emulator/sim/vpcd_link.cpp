@@ -87,25 +87,19 @@ bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand)
         message.resize(static_cast<size_t>(length[0] << 8 | length[1]));
         if (!readAll(fd_, message.data(), message.size()))
             return false;
-        if (message.size() == 1) {
-            switch (message[0]) {
-                case vpcd::kPowerOff:
-                    break;
-                case vpcd::kPowerOn:
-                case vpcd::kReset:
-                    card.reset();
-                    break;
-                case vpcd::kGetAtr:
-                    if (!send(card.answerToReset()))
-                        return false;
-                    break;
-                default:
-                    return false;
-            }
-        } else if (!send(card.transmit(message))) {
+        std::optional<Bytes> reply;
+        if (message.size() != 1) {
+            reply = card.transmit(message);
+        } else if (message[0] == vpcd::kGetAtr) {
+            reply = card.answerToReset();
+        } else if (message[0] == vpcd::kPowerOn || message[0] == vpcd::kReset) {
+            card.reset();
+        } else if (message[0] != vpcd::kPowerOff) {
             return false;
         }
         afterCommand();
+        if (reply && !send(*reply))
+            return false;
     }
 }
 

@@ -28,7 +28,8 @@ class VpcdLink {
     VpcdLink(VpcdLink&& other) noexcept;
     ~VpcdLink();
 
-    // Serves the reader until it closes the link; afterCommand runs after each message.
+    // Serves the reader until it closes the link; afterCommand runs after each message, before
+    // its answer goes out (so a reader that has the answer can rely on what afterCommand did).
     // False when the link failed or the reader sent what the protocol does not know.
     bool serve(SmartCard& card, const std::function<void()>& afterCommand);
 
