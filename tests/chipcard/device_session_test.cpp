@@ -124,35 +124,34 @@ TEST_F(DeviceSessionTest, WithoutACardInTheReaderNoSessionOpens) {
     EXPECT_EQ(SCI_CloseSession(), 0);
 }
 
-// A PC/SC library without any reader leaves the card to the adapter's reader.
-TEST_F(DeviceSessionTest, WithoutAPcscReaderTheAdaptersReaderServes) {
-    w32::SetLibraryMapping("winscard.dll", W36X_STANDIN);
-    HMODULE library = LoadLibraryA("winscard.dll");
-    ASSERT_NE(library, nullptr);
-    EXPECT_NE(GetProcAddress(library, "SCardTransmit"), nullptr);
-    FreeLibrary(library);
+// A PC/SC library without any reader, or one that lacks an entry point, leaves the card to
+// the adapter's reader.
+TEST_F(DeviceSessionTest, APcscLibraryWithoutReaderOrEntryPointLeavesTheCardToTheAdapter) {
+    const struct {
+        const char* library;
+        bool transmitThere;
+    } cases[] = {
+        // First the library the binding refuses: a library bound stays bound.
+        {W36X_STANDIN_WITHOUT_TRANSMIT, false},
+        {W36X_STANDIN, true},
+    };
     auto sim = emulated(kSim);
     card.setSmartCard(sim.get());
-    ASSERT_EQ(SCI_OpenSession(), 1);
-    EXPECT_EQ(SC_Mode, SC_MODE_DEVICE);
-    EXPECT_EQ(pSmartCardReader, nullptr);
-    EXPECT_EQ(SCI_Type, SCI_TYPE_GSM);
-    EXPECT_EQ(exchange({0xA0, 0xA4, 0x00, 0x00, 0x02, 0x7F, 0x20}), (Bytes{0x9F, 0x16}));
-}
-
-// A PC/SC library that lacks one of the entry points counts as no PC/SC at all.
-TEST_F(DeviceSessionTest, APcscLibraryWithoutAnEntryPointIsNotUsed) {
-    w32::SetLibraryMapping("winscard.dll", W36X_STANDIN_WITHOUT_TRANSMIT);
-    HMODULE library = LoadLibraryA("winscard.dll");
-    ASSERT_NE(library, nullptr);
-    EXPECT_NE(GetProcAddress(library, "SCardConnectA"), nullptr);
-    EXPECT_EQ(GetProcAddress(library, "SCardTransmit"), nullptr);
-    FreeLibrary(library);
-    auto sim = emulated(kSim);
-    card.setSmartCard(sim.get());
-    ASSERT_EQ(SCI_OpenSession(), 1);
-    EXPECT_EQ(SC_Mode, SC_MODE_DEVICE);
-    EXPECT_EQ(SCI_Type, SCI_TYPE_GSM);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        w32::SetLibraryMapping("winscard.dll", c.library);
+        HMODULE library = LoadLibraryA("winscard.dll");
+        ASSERT_NE(library, nullptr);
+        EXPECT_NE(GetProcAddress(library, "SCardConnectA"), nullptr);
+        EXPECT_EQ(GetProcAddress(library, "SCardTransmit") != nullptr, c.transmitThere);
+        FreeLibrary(library);
+        ASSERT_EQ(SCI_OpenSession(), 1);
+        EXPECT_EQ(SC_Mode, SC_MODE_DEVICE);
+        EXPECT_EQ(pSmartCardReader, nullptr);
+        EXPECT_EQ(SCI_Type, SCI_TYPE_GSM);
+        EXPECT_EQ(exchange({0xA0, 0xA4, 0x00, 0x00, 0x02, 0x7F, 0x20}), (Bytes{0x9F, 0x16}));
+        SCI_CloseSession();
+    }
 }
 
 }  // namespace
