@@ -4,6 +4,7 @@
 #include <array>
 
 #include "emulator/sim/gsm_algorithm.h"
+#include "emulator/sim/instructions.h"
 #include "emulator/sim/status_words.h"
 
 namespace emulator::sim {
@@ -118,35 +119,36 @@ Bytes GsmSim::transmit(std::span<const uint8_t> command) {
     if (c->cla != kGsmClass)
         return answer(kWrongClass);
     // Commands that carry data must bring exactly P3 bytes; those that fetch data bring none.
-    const bool fetches = c->ins == 0xC0 || c->ins == 0xF2 || c->ins == 0xB0 || c->ins == 0xB2;
+    const bool fetches = c->ins == kGetResponse || c->ins == kStatus || c->ins == kReadBinary ||
+                         c->ins == kReadRecord;
     if (fetches ? !c->carriesNoData() : !c->dataMatchesP3())
         return answer(kGsmWrongP3);
     switch (c->ins) {
-        case 0xA4:
+        case kSelect:
             return select(*c);
-        case 0xC0:
+        case kGetResponse:
             return getResponse(*c, pending);
-        case 0xF2:
+        case kStatus:
             return status(*c);
-        case 0xB0:
+        case kReadBinary:
             return readBinary(*c);
-        case 0xD6:
+        case kUpdateBinary:
             return updateBinary(*c);
-        case 0xB2:
+        case kReadRecord:
             return readRecord(*c);
-        case 0xDC:
+        case kUpdateRecord:
             return updateRecord(*c);
-        case 0x20:
+        case kVerify:
             return verify(*c);
-        case 0x24:
+        case kChange:
             return change(*c);
-        case 0x26:
+        case kDisable:
             return switchChv1(*c, false);
-        case 0x28:
+        case kEnable:
             return switchChv1(*c, true);
-        case 0x2C:
+        case kUnblock:
             return unblock(*c);
-        case 0x88:
+        case kRunGsmAlgorithm:
             return runGsmAlgorithm(*c);
         default:
             return answer(kUnknownInstruction);

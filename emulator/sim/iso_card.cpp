@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "emulator/sim/instructions.h"
 #include "emulator/sim/status_words.h"
 
 namespace emulator::sim {
@@ -39,18 +40,18 @@ Bytes IsoCard::transmit(std::span<const uint8_t> command) {
     if (!classAccepted)
         return answer(kWrongClass);
     switch (c->ins) {
-        case 0xA4:
+        case kSelect:
             return select(*c);
-        case 0xB0:
+        case kReadBinary:
             return readBinary(*c);
-        case 0xD6:
+        case kUpdateBinary:
             return updateBinary(*c);
-        case 0x20:
-        case 0x28:
+        case kVerify:
+        case kEnable:
             return verify(*c);
-        case 0x24:
+        case kChange:
             return change(*c);
-        case 0x2C:
+        case kUnblock:
             return resetRetryCounter(*c);
         default:
             return answer(kUnknownInstruction);
@@ -157,7 +158,7 @@ Bytes IsoCard::verify(const CommandUnit& c) {
         return answer(kIsoWrongP1P2);
     if (!card_.pin)
         return answer(kIsoCodeNotFound);
-    if (c.data.empty() && c.p3 == 0 && c.ins == 0x20)
+    if (c.data.empty() && c.p3 == 0 && c.ins == kVerify)
         return answer(card_.pin->blocked() ? kIsoCodeBlocked : triesWord(*card_.pin));
     if (c.p3 != kCodeBytes || !c.dataMatchesP3())
         return answer(kIsoWrongLength);
