@@ -8,6 +8,8 @@
 namespace emulator::sim {
 namespace {
 
+constexpr uint8_t kClass = 0x00;
+constexpr uint8_t kClassAlternative = 0xC0;
 constexpr uint16_t kMf = 0x3F00;
 constexpr uint16_t kDirectory = 0x0700;
 constexpr size_t kCodeBytes = 8;
@@ -36,7 +38,8 @@ Bytes IsoCard::transmit(std::span<const uint8_t> command) {
     const auto c = parseCommandUnit(command);
     if (!c)
         return answer(kIsoWrongLength);
-    const bool classAccepted = c->cla == 0xC0 || (c->cla == 0x00 && !card_.refuseClass00);
+    const bool classAccepted =
+        c->cla == kClassAlternative || (c->cla == kClass && !card_.refuseClass00);
     if (!classAccepted)
         return answer(kWrongClass);
     switch (c->ins) {
