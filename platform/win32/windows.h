@@ -14,5 +14,6 @@
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/kernel/version.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/resources/resource_calls.h"
 #include "platform/win32/resources/resources.h"
 #include "platform/win32/winsock/winsock2.h"
