@@ -2,6 +2,8 @@
 // Drawing goes to cairo surfaces; text is laid out by pango with real fonts.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win32/gdi/gdi_types.h"
 
 constexpr int LF_FACESIZE = 32;

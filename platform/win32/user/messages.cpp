@@ -152,8 +152,7 @@ uint64_t Changes(ThreadQueue& q) {
 LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND window, UINT message,
                           WPARAM wparam, LPARAM lparam) {
     auto self = CurrentQueue();
-    auto sent = std::make_shared<SentMessage>(SentMessage{window, message, wparam, lparam});
-    sent->sender = self;
+    auto sent = std::make_shared<SentMessage>(SentMessage{window, message, wparam, lparam, 0, false, self});
     {
         std::lock_guard guard(target->lock);
         if (!target->alive)

@@ -1,9 +1,11 @@
 #include "platform/win32/user/window_tree.h"
 
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "platform/win32/user/painting.h"
+#include "platform/win32/user/thread_queue.h"
 #include "platform/win32/user/window_table.h"
 
 using namespace w32::user;

@@ -10,7 +10,7 @@
 
 namespace w32 {
 
-struct WindowNode {
+struct W32API WindowNode {
     HWND handle = nullptr;
     std::string class_name;
     int id = 0;
