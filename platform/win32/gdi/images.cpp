@@ -48,8 +48,7 @@ cairo_surface_t* DrawSystemIcon(UINT_PTR id) {
     cairo_set_line_width(cr, 1);
     auto text = [&](const char* glyph, double r, double g, double b, double size) {
         cairo_set_source_rgb(cr, r, g, b);
-        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_BOLD);
+        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, size);
         cairo_text_extents_t e;
         cairo_text_extents(cr, glyph, &e);
@@ -114,8 +113,8 @@ HICON AddIcon(cairo_surface_t* image) {
     return reinterpret_cast<HICON>(number);
 }
 
-void Blit(const DeviceContext& dest, int x, int y, int width, int height,
-          cairo_surface_t* source, double sx, double sy, double scale_x, double scale_y) {
+void Blit(const DeviceContext& dest, int x, int y, int width, int height, cairo_surface_t* source,
+          double sx, double sy, double scale_x, double scale_y) {
     Canvas cr = MakeCanvas(dest);
     cairo_rectangle(cr.get(), x, y, width, height);
     cairo_clip(cr.get());
@@ -171,7 +170,9 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name) {
     return icon;
 }
 
-BOOL DestroyIcon(HICON icon) { return IconSurface(icon) ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) {
+    return IconSurface(icon) ? TRUE : FALSE;
+}
 
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
     if (!IS_INTRESOURCE(name))
@@ -188,8 +189,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 }
 
 // Width and height 0 draw the icon at its own size.
-BOOL DrawIconEx(HDC handle, int x, int y, HICON icon, int width, int height, UINT, HBRUSH,
-                UINT) {
+BOOL DrawIconEx(HDC handle, int x, int y, HICON icon, int width, int height, UINT, HBRUSH, UINT) {
     auto dc = FindDeviceContext(handle);
     cairo_surface_t* image = IconSurface(icon);
     if (!dc || !image)
