@@ -19,6 +19,10 @@ struct Icons {
     std::map<std::pair<HINSTANCE, UINT_PTR>, HICON> loaded;
     std::map<uintptr_t, cairo_surface_t*> images;
     uintptr_t next = 0x70000;
+    ~Icons() {
+        for (auto& [number, image] : images)
+            cairo_surface_destroy(image);
+    }
 };
 
 Icons& IconTable() {

@@ -14,6 +14,10 @@ namespace {
 
 struct Surfaces {
     std::map<HWND, cairo_surface_t*> images;
+    ~Surfaces() {
+        for (auto& [window, image] : images)
+            cairo_surface_destroy(image);
+    }
 };
 
 Surfaces& TheSurfaces() {
