@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,55 @@ TEST_F(DialogTest, EscapeCancelsAndEnterOnAFocusedButtonPressesIt) {
     EXPECT_EQ(RunLogon(), IDCANCEL);
     ASSERT_FALSE(run.commands.empty());
     EXPECT_EQ(run.commands.back(), std::make_pair(IDCANCEL, int(BN_CLICKED)));
+}
+
+TEST_F(DialogTest, CloseFromAnotherThreadEndsTheModalDialogAsCancel) {
+    std::atomic<bool> open{false};
+    static std::atomic<bool>* seen_open;
+    seen_open = &open;
+    // The dialog tells the test when it is shown.
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_SHOWWINDOW && wparam)
+            *seen_open = true;
+        return LogonProc(dialog, message, wparam, lparam);
+    };
+    std::thread closer([&] {
+        while (!open)
+            std::this_thread::yield();
+        for (HWND top : w32::TopLevelWindows()) {
+            char caption[32];
+            GetWindowTextA(top, caption, sizeof caption);
+            if (std::string(caption) == "Logon")
+                PostMessageA(top, WM_CLOSE, 0, 0);
+        }
+    });
+    INT_PTR result = DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                                     reinterpret_cast<LPARAM>(&run));
+    closer.join();
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DialogTest, F1AsksTheDialogForHelpWithTheFocusedControlsContext) {
+    static HELPINFO asked;
+    asked = {};
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_INITDIALOG)
+            SetWindowContextHelpId(GetDlgItem(dialog, kSecret), 4711);
+        if (message == WM_HELP) {
+            asked = *reinterpret_cast<HELPINFO*>(lparam);
+            return TRUE;
+        }
+        return LogonProc(dialog, message, wparam, lparam);
+    };
+    w32::PressKey(VK_F1);
+    w32::PressKey(VK_TAB);
+    w32::PressKey(VK_F1);
+    w32::PressKey(VK_ESCAPE);
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                              reinterpret_cast<LPARAM>(&run)),
+              IDCANCEL);
+    EXPECT_EQ(asked.iCtrlId, kSecret);
+    EXPECT_EQ(asked.dwContextId, 4711u);
 }
 
 TEST_F(DialogTest, ClicksOnTheOwnerAreLostWhileTheModalDialogRuns) {
