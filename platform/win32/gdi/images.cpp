@@ -1,3 +1,4 @@
+#include "platform/win32/gdi/image_surfaces.h"
 #include "platform/win32/gdi/images.h"
 
 #include <cstring>

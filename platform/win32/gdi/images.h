@@ -1,9 +1,5 @@
-// Icons and bitmaps from PNG resources.
+// The platform's own icons.
 #pragma once
-
-#include <cairo.h>
-
-#include <span>
 
 #include "platform/win32/gdi/gdi.h"
 
@@ -16,12 +12,3 @@
 #define IDI_ERROR IDI_HAND
 #define IDI_WARNING IDI_EXCLAMATION
 #define IDI_INFORMATION IDI_ASTERISK
-
-namespace w32::gdi {
-
-// A new image surface from PNG bytes, or nullptr when they are not a PNG image.
-cairo_surface_t* DecodePng(std::span<const unsigned char> png);
-// The image of an icon (the icon's own reference), or nullptr.
-cairo_surface_t* IconSurface(HICON icon);
-
-}  // namespace w32::gdi

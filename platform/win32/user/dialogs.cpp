@@ -7,6 +7,7 @@
 
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/resources/resources.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/dialog_state.h"
 #include "platform/win32/user/window_table.h"
 
@@ -186,7 +187,11 @@ const DialogResource* FindTemplate(HINSTANCE module, LPCSTR name) {
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC procedure,
                         LPARAM param) {
     const DialogResource* t = FindTemplate(module, name);
-    return t ? CreateDialogFromTemplate(module, *t, parent, procedure, param, false) : nullptr;
+    if (!t) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return CreateDialogFromTemplate(module, *t, parent, procedure, param, false);
 }
 
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

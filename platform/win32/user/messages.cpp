@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input_queue.h"
@@ -184,8 +185,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     {
         Guard guard(Lock());
         WindowPtr w = Find(window);
-        if (!w)
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
+        }
         thread = w->thread;
     }
     if (thread == GetCurrentThreadId() || thread == 0)
@@ -201,12 +204,16 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     {
         Guard guard(Lock());
         WindowPtr w = Find(window);
-        if (!w || w->handle == Desktop())
+        if (!w || w->handle == Desktop()) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
+        }
         thread = w->thread;
     }
-    if (PostShouldFail(window))
+    if (PostShouldFail(window)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
+    }
     auto q = QueueOf(thread);
     if (!q)
         return FALSE;
@@ -224,8 +231,14 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 // one), as on the platform.
 BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam) {
     auto q = QueueOf(thread);
-    if (!q || PostShouldFail(nullptr))
+    if (!q) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
+    }
+    if (PostShouldFail(nullptr)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     std::lock_guard guard(q->lock);
     if (!q->alive)
         return FALSE;
