@@ -1,5 +1,5 @@
-#include "platform/win32/gdi/image_surfaces.h"
 #include "platform/win32/gdi/images.h"
+#include "platform/win32/gdi/image_surfaces.h"
 
 #include <cstring>
 #include <map>

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/win32/gdi/fonts.h"
-#include "platform/win32/resources/resources.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/resources/resources.h"
 #include "platform/win32/user/dialog_state.h"
 #include "platform/win32/user/window_table.h"
 
