@@ -17,18 +17,7 @@ namespace {
 
 // Messages whose answer is the dialog procedure's own result rather than DWLP_MSGRESULT.
 bool AnswersDirectly(UINT message) {
-    switch (message) {
-        case WM_INITDIALOG:
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC:
-            return true;
-        default:
-            return false;
-    }
+    return message == WM_INITDIALOG || IsControlColorMessage(message);
 }
 
 SIZE BaseUnitsOf(HFONT font) {

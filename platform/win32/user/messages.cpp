@@ -171,6 +171,18 @@ LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND windo
     }
 }
 
+// Posts into a live queue and wakes its thread.
+bool Enqueue(ThreadQueue& q, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    MSG msg{window, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()};
+    std::lock_guard guard(q.lock);
+    if (!q.alive)
+        return false;
+    q.posted.push_back(msg);
+    ++q.changes;
+    q.wake.notify_all();
+    return true;
+}
+
 }  // namespace
 
 void w32::FailPostMessages(HWND window, unsigned count) {
@@ -215,16 +227,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return FALSE;
     }
     auto q = QueueOf(thread);
-    if (!q)
-        return FALSE;
-    std::lock_guard guard(q->lock);
-    if (!q->alive)
-        return FALSE;
-    q->posted.push_back(
-        MSG{window, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()});
-    ++q->changes;
-    q->wake.notify_all();
-    return TRUE;
+    return q && Enqueue(*q, window, message, wparam, lparam);
 }
 
 // The thread must have a queue: it has called a function of this family (PeekMessageA makes
@@ -239,14 +242,7 @@ BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    std::lock_guard guard(q->lock);
-    if (!q->alive)
-        return FALSE;
-    q->posted.push_back(
-        MSG{nullptr, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()});
-    ++q->changes;
-    q->wake.notify_all();
-    return TRUE;
+    return Enqueue(*q, nullptr, message, wparam, lparam);
 }
 
 void PostQuitMessage(int code) {

@@ -229,6 +229,20 @@ std::atomic<size_t> beeps{0};
 void CountBeep() {
     ++beeps;
 }
+
+LRESULT CopyTextOut(const std::string& text, WPARAM size, LPARAM out) {
+    if (!out || size == 0)
+        return 0;
+    size_t n = std::min(text.size(), size_t(size) - 1);
+    memcpy(reinterpret_cast<char*>(out), text.data(), n);
+    reinterpret_cast<char*>(out)[n] = 0;
+    return LRESULT(n);
+}
+
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC, the scroll bar's among them.
+bool IsControlColorMessage(UINT message) {
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
 size_t Beeps() {
     return beeps;
 }
