@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input.h"
@@ -237,6 +238,96 @@ TEST_F(WindowsTest, SubclassedEditSeesEveryCharacterBeforeTheEdit) {
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_procedure)),
               reinterpret_cast<LONG_PTR>(CountingChars));
+}
+
+TEST_F(WindowsTest, EnumerationFindsDescendantsAndKeyEventsReachTheFocus) {
+    HWND top = Make();
+    ShowWindow(top, SW_SHOW);
+    HWND inner = Make(top, 1);
+    HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 60, inner,
+                                reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    std::vector<int> ids;
+    EnumChildWindows(
+        top,
+        [](HWND w, LPARAM out) {
+            reinterpret_cast<std::vector<int>*>(out)->push_back(GetDlgCtrlID(w));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ids));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    bool found = false;
+    static HWND wanted;
+    wanted = top;
+    EnumWindows(
+        [](HWND w, LPARAM out) {
+            *reinterpret_cast<bool*>(out) |= w == wanted;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    EXPECT_TRUE(found);
+    for (const char* item : {"one", "two", "three"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SetFocus(list);
+    for (int i = 0; i < 2; ++i) {
+        keybd_event(VK_DOWN, 0, 0, 0);
+        keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    }
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(WindowsTest, AnotherThreadCannotDestroyAWindow) {
+    HWND top = Make();
+    BOOL destroyed = TRUE;
+    DWORD error = 0;
+    std::thread other([&] {
+        destroyed = DestroyWindow(top);
+        error = GetLastError();
+    });
+    other.join();
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsWindow(top));
+}
+
+TEST_F(WindowsTest, ProgressBarKeepsItsPositionInItsRangeAndStartsOverPastTheEnd) {
+    HWND top = Make();
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 12, top,
+                               nullptr, nullptr, nullptr);
+    SendMessageA(bar, PBM_SETRANGE32, 0, 50);
+    EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 70, 0), 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 50);
+    SendMessageA(bar, PBM_SETPOS, 45, 0);
+    SendMessageA(bar, PBM_SETSTEP, 10, 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_STEPIT, 0, 0), 45);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 5);
+}
+
+TEST_F(WindowsTest, TooltipShowsOverItsToolAndHidesElsewhere) {
+    HWND top = Make();
+    ShowWindow(top, SW_SHOW);
+    HWND button = CreateWindowExA(0, "Button", "...", WS_CHILD | WS_VISIBLE, 5, 5, 30, 20, top,
+                                  reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    HWND other = Make(top, 4);
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, top,
+                               nullptr, nullptr, nullptr);
+    TOOLINFOA tool{sizeof(TOOLINFOA),
+                   TTF_IDISHWND,
+                   top,
+                   reinterpret_cast<UINT_PTR>(button),
+                   {},
+                   nullptr,
+                   const_cast<char*>("Open the access point's page"),
+                   0};
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    MSG over{button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), 0, {20, 20}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&over));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(w32::ReadWindowTree(tip).text, "Open the access point's page");
+    MSG away{other, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), 0, {90, 40}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&away));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    made.insert(made.begin(), tip);
 }
 
 TEST_F(WindowsTest, WindowDataAndGeometry) {

@@ -668,6 +668,48 @@ HWND WindowFromPoint(POINT point) {
     }
 }
 
+namespace {
+
+bool EnumerateChildren(HWND parent, WNDENUMPROC procedure, LPARAM param) {
+    std::vector<HWND> children;
+    {
+        Guard guard(Lock());
+        if (WindowPtr w = Find(parent))
+            children = w->children;
+    }
+    for (HWND child : children) {
+        if (!IsWindow(child))
+            continue;
+        if (!procedure(child, param) || !EnumerateChildren(child, procedure, param))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM param) {
+    if (!procedure || !IsWindow(parent))
+        return FALSE;
+    EnumerateChildren(parent, procedure, param);
+    return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC procedure, LPARAM param) {
+    if (!procedure)
+        return FALSE;
+    std::vector<HWND> tops;
+    {
+        Guard guard(Lock());
+        tops = Find(Desktop())->children;
+    }
+    for (HWND top : tops) {
+        if (IsWindow(top) && !procedure(top, param))
+            break;
+    }
+    return TRUE;
+}
+
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD process) {
     Guard guard(Lock());
     WindowPtr w = Find(window);
