@@ -80,11 +80,10 @@ bool TakePaint(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last) {
         return false;
     Guard guard(Lock());
     for (const WindowPtr& w : AllWindows()) {
-        if (w->thread != q.thread || !w->needs_paint || !MatchesWindow(filter, w->handle))
+        // A window with its redrawing turned off (WM_SETREDRAW) waits until it is on again.
+        if (w->thread != q.thread || !w->needs_paint || !w->redraw ||
+            !MatchesWindow(filter, w->handle) || !ReallyVisible(w->handle))
             continue;
-        if (!ReallyVisible(w->handle)) {
-            continue;
-        }
         *out = MSG{w->handle, WM_PAINT, 0, 0, DWORD(w32::ClockTicks()), CursorPoint()};
         return true;
     }
