@@ -425,6 +425,35 @@ TEST_F(DialogTest, MultiLineEditReportsTheLineMetricsOfItsText) {
     DestroyWindow(notes);
 }
 
+TEST_F(DialogTest, TabReachesTheControlsOfAPageInsideTheDialog) {
+    static HWND page_field;
+    static char typed[32];
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+            HWND page = CreateDialogParamA(Module(), MAKEINTRESOURCEA(kPage), dialog, nullptr, 0);
+            page_field = GetDlgItem(page, kPageField);
+            SetFocus(GetDlgItem(dialog, kNumber));
+            return FALSE;
+        }
+        if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL)
+            GetWindowTextA(page_field, typed, sizeof typed);
+        return GetWindowLongPtrA(dialog, DWLP_USER) ? LogonProc(dialog, message, wparam, lparam)
+                                                    : FALSE;
+    };
+    // Number, password, check box, OK, Cancel, then the page's field.
+    for (int i = 0; i < 5; ++i)
+        w32::PressKey(VK_TAB);
+    w32::TypeText("on the page");
+    w32::PressKey(VK_ESCAPE);
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                              reinterpret_cast<LPARAM>(&run)),
+              IDCANCEL);
+    EXPECT_STREQ(typed, "on the page");
+    EXPECT_EQ(run.number, "");
+    EXPECT_FALSE(IsWindow(page_field));
+}
+
 TEST_F(DialogTest, EditLimitRefusesWhatDoesNotFit) {
     HWND logon = CreateDialogParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, LogonProc,
                                     reinterpret_cast<LPARAM>(&run));

@@ -56,12 +56,19 @@ const DialogItemResource kNotesItems[] = {
     {"BUTTON", IDOK, "OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 60, 52, 50, 14},
 };
 
+const DialogItemResource kPageItems[] = {
+    {"STATIC", -1, "Page field:", kChild, 4, 6, 40, 9},
+    {"EDIT", kPageField, "", kChild | WS_BORDER | WS_TABSTOP, 46, 4, 60, 12},
+};
+
 constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 const DialogResource kDialogs[] = {
     {kLogon, kDialog, 20, 20, 145, 90, "Logon", "Sans", 8, kLogonItems},
     {kGallery, kDialog | WS_VISIBLE, 10, 10, 250, 200, "Control Gallery", "Sans", 8, kGalleryItems},
     {kNotes, kDialog, 10, 10, 165, 72, "Notes", "Sans", 8, kNotesItems},
+    {kPage, WS_CHILD | DS_CONTROL | DS_SETFONT | WS_VISIBLE, 0, 90, 145, 24, "", "Sans", 8,
+     kPageItems},
 };
 
 const ImageResource kIcons[] = {{7, kTestIconPng}};
