@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/responder.h"
@@ -68,6 +69,7 @@ class DialogTest : public ::testing::Test {
         w32::ClearInput();
         windows_before = w32::WindowCount();
         objects_before = w32::GdiObjectCount();
+        handles_before = w32::LiveHandleCount();
         owner = CreateWindowExA(0, WC_DIALOG, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
                                 300, 200, nullptr, nullptr, Module(), nullptr);
         run.owner = owner;
@@ -79,6 +81,8 @@ class DialogTest : public ::testing::Test {
         w32::RunMessagesUntilIdle();
         EXPECT_EQ(w32::WindowCount(), windows_before);
         EXPECT_EQ(w32::GdiObjectCount(), objects_before);
+        // Shared icons stay for their module's life; bitmaps and everything else go.
+        EXPECT_LE(w32::LiveHandleCount(), handles_before + 1);
     }
     INT_PTR RunLogon() {
         return DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, LogonProc,
@@ -88,7 +92,7 @@ class DialogTest : public ::testing::Test {
     HWND owner = nullptr;
     LogonRun run;
     w32::RecordingResponder responder;
-    size_t windows_before = 0, objects_before = 0;
+    size_t windows_before = 0, objects_before = 0, handles_before = 0;
 };
 
 TEST_F(DialogTest, ModalDialogTypedIntoTabbedThroughAndEndedByEnter) {
