@@ -296,6 +296,8 @@ TEST_F(DialogTest, GalleryPictureShowsEveryControlWhereTheTemplatePutsIt) {
         memcpy(&v, row + 4 * x, 4);
         return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
     };
+    // The bitmap static shows the bitmap: the disc's teal in its middle.
+    EXPECT_EQ(pixel(GetDlgItem(gallery, kPicture), 16, 8), RGB(0, 128, 128));
     HWND progress = GetDlgItem(gallery, kProgress);
     RECT bar;
     GetClientRect(progress, &bar);

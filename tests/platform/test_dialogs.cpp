@@ -22,7 +22,8 @@ const DialogItemResource kLogonItems[] = {
 
 const DialogItemResource kGalleryItems[] = {
     {"STATIC", kIcon, "#7", kChild | SS_ICON, 7, 7, 21, 20},
-    {"STATIC", -1, "Every control kind, as the classic look draws it.", kChild, 34, 12, 190, 9},
+    {"STATIC", kPicture, "#8", kChild | SS_BITMAP, 222, 7, 21, 20},
+    {"STATIC", -1, "Every control kind, as the classic look draws it.", kChild, 34, 12, 180, 9},
     {"STATIC", kLine, "", kChild | SS_ETCHEDHORZ, 7, 31, 236, 1},
     {"BUTTON", kGroup, "Options", kChild | BS_GROUPBOX, 7, 36, 110, 62},
     {"BUTTON", kCheck, "&Power saving", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 14, 48, 95, 10},
@@ -72,8 +73,9 @@ const DialogResource kDialogs[] = {
 };
 
 const ImageResource kIcons[] = {{7, kTestIconPng}};
+const ImageResource kBitmaps[] = {{8, kTestIconPng}};
 
-const ModuleResources kResources{{}, kDialogs, kIcons, {}, nullptr};
+const ModuleResources kResources{{}, kDialogs, kIcons, kBitmaps, nullptr};
 
 }  // namespace
 

@@ -33,6 +33,7 @@ constexpr int kLine = 2011;
 constexpr int kHistory = 2012;
 constexpr int kReadOnly = 2013;
 constexpr int kNote = 2014;
+constexpr int kPicture = 2015;
 
 constexpr int kText = 3000;
 
