@@ -16,6 +16,7 @@ constexpr size_t kCurrentBssAt = 4;
 constexpr size_t kReaderAnswerAt = 8;
 constexpr size_t kStationsAt = 12;
 constexpr size_t kStationEntryBytes = 14;
+constexpr size_t kStationDetailBytes = 46;
 constexpr size_t kVendorFrameAt = 12;
 
 bool succeeded(const DeviceReply& reply) {
@@ -51,21 +52,34 @@ std::optional<Bytes> ReaderAnswerOf(const DeviceReply& reply) {
     return Bytes(out.begin() + kReaderAnswerAt, out.begin() + kReaderAnswerAt + n);
 }
 
-std::vector<StationListing> StationsOf(const DeviceReply& reply) {
+namespace {
+
+// Each whole entry of a station list, as its address and the u32 after it.
+std::vector<StationWord> entriesOf(const DeviceReply& reply, size_t entryBytes) {
     const Bytes& out = reply.output;
-    std::vector<StationListing> stations;
+    std::vector<StationWord> entries;
     if (!succeeded(reply) || out.size() < kStationsAt)
-        return stations;
-    const size_t held = (out.size() - kStationsAt) / kStationEntryBytes;
+        return entries;
+    const size_t held = (out.size() - kStationsAt) / entryBytes;
     const size_t count = std::min<size_t>(getField<uint32_t>(out, 4), held);
     for (size_t i = 0; i < count; ++i) {
-        const size_t at = kStationsAt + i * kStationEntryBytes;
-        StationListing s;
-        std::copy_n(out.begin() + at, s.address.size(), s.address.begin());
-        s.flags = getField<uint32_t>(out, at + 6);
-        stations.push_back(s);
+        const size_t at = kStationsAt + i * entryBytes;
+        StationWord e;
+        std::copy_n(out.begin() + at, e.address.size(), e.address.begin());
+        e.word = getField<uint32_t>(out, at + 6);
+        entries.push_back(e);
     }
-    return stations;
+    return entries;
+}
+
+}  // namespace
+
+std::vector<StationWord> StationsOf(const DeviceReply& reply) {
+    return entriesOf(reply, kStationEntryBytes);
+}
+
+std::vector<StationWord> StationDetailsOf(const DeviceReply& reply) {
+    return entriesOf(reply, kStationDetailBytes);
 }
 
 std::optional<Bytes> VendorFrameOf(const DeviceReply& reply) {

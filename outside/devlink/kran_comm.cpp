@@ -28,6 +28,7 @@ constexpr uint16_t kCapabilityPrivacy = 0x0010;
 constexpr uint32_t kStationAdHocPeer = 0x40;
 constexpr uint32_t kStationTableMost = 63;
 constexpr uint32_t kStationEntryBytes = 14;
+constexpr uint32_t kStationDetailBytes = 46;
 // The most a maker-protocol frame takes in the adapter's ring, and how many are read at
 // one refresh at most.
 constexpr uint32_t kVendorFrameMost = 1022;
@@ -188,24 +189,33 @@ void KRAN_COMM::readAnnouncements(devlink::DeviceChannel& channel) {
     }
 }
 
-// Each peer is listed with what the joined network tells of it, and its name and address
-// when it announced them.
+// Each peer is listed with what the joined network tells of it, the signal of its last
+// frame, and its name and address when it announced them.
 void KRAN_COMM::addAdHocStations(devlink::DeviceChannel& channel, KRAN_COMM& next) {
     const auto current =
         channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
     const auto bss = current ? devlink::CurrentBssOf(*current) : std::nullopt;
     Bytes in(8, 0);
     kranman::putField<uint32_t>(in, 4, kStationTableMost);
-    const auto reply =
+    const auto listing =
         channel.request(REQ_READ_STATIONS, in, 12 + kStationTableMost * kStationEntryBytes);
-    if (!bss || !reply)
+    const auto details =
+        channel.request(REQ_READ_STATION_DETAILS, in, 12 + kStationTableMost * kStationDetailBytes);
+    if (!bss || !listing)
         return;
-    for (const devlink::StationListing& s : devlink::StationsOf(*reply)) {
-        if (!(s.flags & kStationAdHocPeer) || next.ScanCount == kScanTableRoom)
+    std::map<devlink::Address, uint16_t> signals;
+    if (details)
+        for (const devlink::StationWord& d : devlink::StationDetailsOf(*details))
+            signals[d.address] = static_cast<uint16_t>(d.word);
+    for (const devlink::StationWord& s : devlink::StationsOf(*listing)) {
+        // A group address is no station, though frames to it are charged to it.
+        const bool group = s.address[0] & 0x01;
+        if (!(s.word & kStationAdHocPeer) || group || next.ScanCount == kScanTableRoom)
             continue;
         ScanEntry e = entryOf(*bss);
         e.Kind = kScanKindStation;
         std::copy(s.address.begin(), s.address.end(), e.Address);
+        e.SignalNoise = signalAndNoise(signals[s.address]);
         if (const auto found = announced_.find(s.address); found != announced_.end()) {
             copyName(e.StationName, found->second.name);
             for (size_t i = 0; i < 4; ++i)
