@@ -276,16 +276,22 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     }
 }
 
+// Only the IBSS's starter announces it on the emulated air, so when the starter had to join
+// again the IBSS may be a new one, and every other adapter joins again too.
 int World::hangCheck() {
     int resets = 0;
-    for (LabAdapter& a : adapters_) {
+    bool starterRejoined = false;
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
         if (host_->checkForHang(*a.miniport).resetAsked)
             ++resets;
         const auto report = kranman_->report(a.id);
         const unsigned told = report ? report->resets : a.resetsSeen;
-        if (told != a.resetsSeen || !a.manager->linkUp()) {
-            a.resetsSeen = told;
+        const bool lost = told != a.resetsSeen || !a.manager->linkUp();
+        a.resetsSeen = told;
+        if (lost || (options_.adHoc && starterRejoined)) {
             rejoin(a);
+            starterRejoined = starterRejoined || i == 0;
         }
     }
     announceStations();
