@@ -142,10 +142,11 @@ std::optional<std::optional<DeviceReply>> DecodeReply(std::span<const uint8_t> m
     const auto output = r->rest();
     if (!r->ok() || answered > 1 || output.size() > kWireOutputMost)
         return std::nullopt;
-    if (!answered)
-        return output.empty()
-                   ? std::optional<std::optional<DeviceReply>>(std::optional<DeviceReply>())
-                   : std::nullopt;
+    if (!answered) {
+        if (reply.status != 0 || !output.empty())
+            return std::nullopt;
+        return std::optional<DeviceReply>();
+    }
     reply.output.assign(output.begin(), output.end());
     return std::optional<DeviceReply>(std::move(reply));
 }
