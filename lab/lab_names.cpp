@@ -13,7 +13,6 @@ namespace lab {
 
 namespace {
 
-constexpr const char* kLockFolder = "/run/w36x";
 constexpr size_t kPrefixMost = 10;
 
 std::string systemError(const std::string& what) {
@@ -29,16 +28,17 @@ bool LabNames::validPrefix(const std::string& prefix) {
            });
 }
 
-std::unique_ptr<LabNames> LabNames::claim(const std::string& prefix, std::string& error) {
+std::unique_ptr<LabNames> LabNames::claim(const std::string& prefix, std::string& error,
+                                          const std::string& lockFolder) {
     if (!validPrefix(prefix)) {
         error = "bad name " + prefix;
         return nullptr;
     }
-    if (mkdir(kLockFolder, 0700) != 0 && errno != EEXIST) {
-        error = systemError(std::string("cannot create ") + kLockFolder);
+    if (mkdir(lockFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = systemError("cannot create " + lockFolder);
         return nullptr;
     }
-    const std::string path = std::string(kLockFolder) + "/lab-" + prefix + ".lock";
+    const std::string path = lockFolder + "/lab-" + prefix + ".lock";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = systemError("cannot open " + path);

@@ -20,8 +20,11 @@ class LabNames {
     // A prefix is 1 to 10 lower-case letters, digits, '-' or '_'.
     static bool validPrefix(const std::string& prefix);
 
+    static constexpr const char* kLockFolder = "/run/w36x";
+
     // Holds the prefix for this process; null with the reason (naming the live owner's pid).
-    static std::unique_ptr<LabNames> claim(const std::string& prefix, std::string& error);
+    static std::unique_ptr<LabNames> claim(const std::string& prefix, std::string& error,
+                                           const std::string& lockFolder = kLockFolder);
     ~LabNames();
     LabNames(const LabNames&) = delete;
     LabNames& operator=(const LabNames&) = delete;
