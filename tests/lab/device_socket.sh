@@ -6,22 +6,7 @@
 set -euo pipefail
 kranlab=$1
 client=$2
-work=$(mktemp -d)
-lab=
-cleanup() {
-    [[ -n "$lab" ]] && kill -INT "$lab" 2>/dev/null && wait "$lab" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-    for _ in $(seq 200); do
-        grep -q "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "timed out waiting for '$1' in $2:"; cat "$2"
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
 
 for mode in infrastructure adhoc; do
     args=(--adapters 3 --seconds 60)

@@ -17,25 +17,9 @@ fi
 for tool in ip ping tshark; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
 done
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
 # Names of this run's own: a lab or another run of this test beside it is not disturbed.
 p=ti$$
-lab=
-cleanup() {
-    [[ -n "$lab" ]] && kill -INT "$lab" 2>/dev/null && wait "$lab" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to 20 s for the pattern in the file.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -q "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "timed out waiting for '$1' in $2:"; cat "$2"
-    return 1
-}
 
 "$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
 lab=$!
