@@ -25,6 +25,14 @@ std::string runtimeFolder() {
     return runtime && runtime[0] == '/' ? runtime : "/tmp";
 }
 
+// Besides the folder's mode: only the lab's own user (or root) is served.
+bool trustedPeer(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           (peer.uid == geteuid() || peer.uid == 0);
+}
+
 bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR));
@@ -71,8 +79,12 @@ DeviceServer::~DeviceServer() {
 
 void DeviceServer::serve() {
     for (int c; clients_.size() < kClientsMost &&
-                (c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
-        clients_.push_back(c);
+                (c = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+        if (trustedPeer(c))
+            clients_.push_back(c);
+        else
+            close(c);
+    }
     std::erase_if(clients_, [this](int c) {
         if (!readable(c) || answer(c))
             return false;

@@ -1,7 +1,8 @@
 // The device channel of one adapter served on a Unix socket, for programs started beside
 // the lab: a private folder (mode 0700) of its own holds the socket "device" (mode 0600).
 // The lab's thread calls serve() in its loop, so the adapter is reached only from that
-// thread. Questions are outside input: one that does not decode closes its connection.
+// thread. Only peers of the lab's own user (or root) are served. Questions are outside
+// input: one that does not decode closes its connection.
 #pragma once
 
 #include <memory>
