@@ -40,8 +40,20 @@ void SocketChannel::disconnect() const {
     fd_ = -1;
 }
 
-std::vector<uint8_t> SocketChannel::ask(const std::vector<uint8_t>& question) const {
+template <typename Decoded>
+std::optional<Decoded> SocketChannel::ask(
+    const std::vector<uint8_t>& question,
+    std::optional<Decoded> (*decode)(std::span<const uint8_t>)) const {
     std::lock_guard guard(mutex_);
+    const std::vector<uint8_t> answer = exchange(question);
+    auto decoded = answer.empty() ? std::nullopt : decode(answer);
+    // A connection that carried something else than the answer is not trusted with the next.
+    if (!decoded)
+        disconnect();
+    return decoded;
+}
+
+std::vector<uint8_t> SocketChannel::exchange(const std::vector<uint8_t>& question) const {
     if (!connectOnce())
         return {};
     if (send(fd_, question.data(), question.size(), MSG_NOSIGNAL) !=
@@ -68,9 +80,8 @@ std::optional<DeviceReply> SocketChannel::request(uint32_t code, std::vector<uin
                                                   uint32_t outputCapacity) {
     if (outputCapacity > kWireOutputMost)
         return std::nullopt;
-    const auto answer =
-        ask(EncodeQuestion(WireKind::Request, {code, outputCapacity, std::move(input)}));
-    const auto reply = DecodeReply(answer);
+    const auto reply = ask(
+        EncodeQuestion(WireKind::Request, {code, outputCapacity, std::move(input)}), DecodeReply);
     // Never more output than asked room for.
     if (!reply || (*reply && (*reply)->output.size() > outputCapacity))
         return std::nullopt;
@@ -78,15 +89,15 @@ std::optional<DeviceReply> SocketChannel::request(uint32_t code, std::vector<uin
 }
 
 StationState SocketChannel::station() const {
-    return DecodeStation(ask(EncodeQuestion(WireKind::Station))).value_or(StationState{});
+    return ask(EncodeQuestion(WireKind::Station), DecodeStation).value_or(StationState{});
 }
 
 bool SocketChannel::leave() {
-    return DecodeLeft(ask(EncodeQuestion(WireKind::Leave))).value_or(false);
+    return ask(EncodeQuestion(WireKind::Leave), DecodeLeft).value_or(false);
 }
 
 uint64_t SocketChannel::changes() const {
-    return DecodeChanges(ask(EncodeQuestion(WireKind::Changes))).value_or(0);
+    return ask(EncodeQuestion(WireKind::Changes), DecodeChanges).value_or(0);
 }
 
 }  // namespace devlink

@@ -30,8 +30,13 @@ class DEVLINK_API SocketChannel final : public DeviceChannel {
     uint64_t changes() const override;
 
   private:
-    // The answer to the question; empty when there was none.
-    std::vector<uint8_t> ask(const std::vector<uint8_t>& question) const;
+    // The question's answer as the decoder reads it; none when there was no answer or it did
+    // not decode, and the connection is dropped then.
+    template <typename Decoded>
+    std::optional<Decoded> ask(const std::vector<uint8_t>& question,
+                               std::optional<Decoded> (*decode)(std::span<const uint8_t>)) const;
+    // With mutex_ held: the answer; empty when there was none.
+    std::vector<uint8_t> exchange(const std::vector<uint8_t>& question) const;
     bool connectOnce() const;
     void disconnect() const;
 
