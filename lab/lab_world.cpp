@@ -139,6 +139,8 @@ bool World::start(const WorldOptions& options, std::string& error) {
         a.miniport = &host_->initialize(setup);
         if (a.miniport->initializeStatus() != NDIS_STATUS_SUCCESS) {
             error = "adapter " + std::to_string(i + 1) + " did not start";
+            if (!a.miniport->configurationFailure().empty())
+                error += ": its configuration " + a.miniport->configurationFailure();
             return false;
         }
         // As a protocol binds: the station address, then the packet filter.

@@ -278,6 +278,20 @@ class ConfigurationTest : public HostTest {
     }
 };
 
+// The registry's error, other than a missing key, is no empty configuration.
+TEST_F(ConfigurationTest, ARegistryErrorIsAFailureWithItsReason) {
+    EXPECT_EQ(host->startDriver(Entry), NDIS_STATUS_SUCCESS);
+    ndis::AdapterSetup setup;
+    setup.parametersKey = "SYSTEM\\\\Empty level";
+    auto& m = host->initialize(setup);
+    NDIS_STATUS status;
+    NDIS_HANDLE config = nullptr;
+    NdisOpenConfiguration(&status, &config, &m);
+    EXPECT_EQ(status, NDIS_STATUS_FAILURE);
+    EXPECT_NE(m.configurationFailure().find("registry error 161"), std::string::npos)
+        << m.configurationFailure();
+}
+
 TEST_F(ConfigurationTest, TypedValuesAndTheirConversions) {
     set("Dword", REG_DWORD, std::string("\x2A\0\0\0", 4));
     set("HexText", REG_SZ, std::string("1a\0", 3));
