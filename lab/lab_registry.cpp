@@ -34,8 +34,7 @@ std::vector<RegistryValueWrite> defaults() {
 bool failed(LONG status, const char* what, std::string& error) {
     if (status == ERROR_SUCCESS)
         return false;
-    error = std::string(what) + " HKLM\\" + kLabParametersKey + ": registry error " +
-            std::to_string(status) + ", " + RegistryLastFailure();
+    error = std::string(what) + " HKLM\\" + kLabParametersKey + ": " + RegistryErrorText(status);
     return true;
 }
 

@@ -133,8 +133,8 @@ int TDBASE::Save() {
 }
 
 void TDBASE::logFailure(const char* what, LONG error) const {
-    errlog << "settings " << name_.c_str() << " " << what << ": registry error " << int(error)
-           << " " << RegistryLastFailure().c_str() << "\n";
+    errlog << "settings " << name_.c_str() << " " << what << ": "
+           << RegistryErrorText(error).c_str() << "\n";
 }
 
 int TDBASE::Add(const TDBASE* other) {

@@ -101,9 +101,8 @@ void NdisOpenConfiguration(PNDIS_STATUS Status, PNDIS_HANDLE ConfigurationHandle
     // A missing key is an empty configuration: every value takes its default. Any other
     // error is the registry's, and the configuration cannot be read.
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
-        HostAccess::recordConfigurationFailure(adapter, "HKLM\\" + key + ": registry error " +
-                                                            std::to_string(error) + ", " +
-                                                            RegistryLastFailure());
+        HostAccess::recordConfigurationFailure(adapter,
+                                               "HKLM\\" + key + ": " + RegistryErrorText(error));
         *Status = NDIS_STATUS_FAILURE;
         return;
     }

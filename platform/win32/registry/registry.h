@@ -75,6 +75,8 @@ struct RegistryValueWrite {
 // The values are checked as RegSetValueExA checks one.
 W32API LONG RegistrySetValues(HKEY key, const std::vector<RegistryValueWrite>& values);
 
-// Why the calling thread's last registry call that answered an error other than a missing
-// key, value or item failed: the database's or the system's words.
+// Why the calling thread's last registry call failed, when it failed for another reason than
+// a missing key, value or item: the database's or the system's words; empty otherwise.
 W32API std::string RegistryLastFailure();
+// "registry error N", and the last failure's reason after a comma when there is one.
+W32API std::string RegistryErrorText(LONG error);

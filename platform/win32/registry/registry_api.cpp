@@ -283,3 +283,8 @@ LONG RegistrySetValues(HKEY key, const std::vector<RegistryValueWrite>& values) 
 std::string RegistryLastFailure() {
     return win32::lastRegistryFailure();
 }
+
+std::string RegistryErrorText(LONG error) {
+    const std::string& reason = win32::lastRegistryFailure();
+    return "registry error " + std::to_string(error) + (reason.empty() ? "" : ", " + reason);
+}

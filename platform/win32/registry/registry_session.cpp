@@ -10,7 +10,10 @@ RegistrySession::State& RegistrySession::state() {
     return instance;
 }
 
-RegistrySession::RegistrySession() : state_(state()), lock_(state_.mutex) {}
+// Each call starts without a reason: what RegistryLastFailure gives is the last call's.
+RegistrySession::RegistrySession() : state_(state()), lock_(state_.mutex) {
+    noteRegistryFailure("");
+}
 
 LONG RegistrySession::openDefault() {
     if (state_.store)
