@@ -43,11 +43,20 @@ void Card::issueCommand(uint16_t word) {
     // A data phase the host left unfinished ends with its next command.
     if (transfer_ && !transfer_->waitsForRetry)
         transfer_.reset();
+    if (faults_.fatalOnCommand == word) {
+        status_ |= kEvFatal;
+        return;
+    }
     CardError error = CardError::UnknownCommand;
-    for (const CommandEntry& entry : kCommandTable) {
-        if ((word & entry.mask) == entry.match) {
-            error = (this->*entry.run)(word);
-            break;
+    if (faults_.refuseCommand && faults_.refuseCommand->word == word) {
+        error = faults_.refuseCommand->error;
+        faults_.refuseCommand.reset();
+    } else {
+        for (const CommandEntry& entry : kCommandTable) {
+            if ((word & entry.mask) == entry.match) {
+                error = (this->*entry.run)(word);
+                break;
+            }
         }
     }
     input_.clear();
