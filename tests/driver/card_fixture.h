@@ -81,6 +81,16 @@ class CardFixture : public ::testing::Test {
         ASSERT_EQ(startDriver(), NDIS_STATUS_SUCCESS);
     }
 
+    // The driver loaded afresh on the same machine and card, as after its last adapter
+    // halted and took the wrapper with it.
+    void reloadDriver() {
+        const ndis::HostOptions options = host->options();
+        host.reset();
+        host = std::make_unique<ndis::Host>(options);
+        host->bus().attach(kPortBase, 16, kIrq, *port);
+        ASSERT_EQ(startDriver(), NDIS_STATUS_SUCCESS);
+    }
+
     // A fresh machine: new card, new host, empty registry.
     void restart() {
         TearDown();
