@@ -7,6 +7,7 @@
 #include "driver/engine/queues.h"
 #include "driver/hostif/hostif.h"
 #include "tests/driver/card_fixture.h"
+#include "tests/driver/seeds.h"
 
 namespace test {
 namespace {
@@ -290,7 +291,7 @@ TEST_F(EngineTest, HaltFailsEveryOutstandingRequest) {
 // request completes exactly once, the pool keeps its records, PendingCount counts what
 // is outstanding and the card dozes only when nothing is.
 TEST_F(EngineTest, RandomisedTrafficKeepsTheInvariants) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : RunSeeds("engine", 3)) {
         SCOPED_TRACE(seed);
         restart();
         std::mt19937 random(seed);
