@@ -122,8 +122,10 @@ TEST_F(FailurePathsTest, EveryEndOfAScanLetsTheNextOneRun) {
         std::function<void()> fail;
     };
     const Case cases[] = {
-        {"refused", [&] { card.plan({.only = CommandClass::Management,
-                                     .refusal = CardError::UnknownCommand}); }},
+        {"refused",
+         [&] {
+             card.plan({.only = CommandClass::Management, .refusal = CardError::UnknownCommand});
+         }},
         {"retry refused",
          [&] {
              card.plan({.only = CommandClass::Management,
@@ -131,7 +133,8 @@ TEST_F(FailurePathsTest, EveryEndOfAScanLetsTheNextOneRun) {
                         .freeAfterReads = 2,
                         .retryRefusal = CardError::UnknownCommand});
          }},
-        {"answered with an error", [&] {
+        {"answered with an error",
+         [&] {
              card.plan({.only = CommandClass::Management, .reply = emulator::Reply{0x0101, {}}});
          }},
     };
@@ -201,11 +204,13 @@ TEST_F(FailurePathsTest, EveryEndOfAManagementFrameEndsItsCharge) {
         std::function<void()> end;
     };
     const Case cases[] = {
-        {"refused", [&] { card.plan({.only = CommandClass::Transmit,
-                                     .refusal = CardError::UnknownCommand}); },
+        {"refused",
+         [&] { card.plan({.only = CommandClass::Transmit, .refusal = CardError::UnknownCommand}); },
          [] {}},
         {"failed status",
-         [&] { card.plan({.only = CommandClass::Transmit, .reply = emulator::Reply{0, {0x05, 0x80}}}); },
+         [&] {
+             card.plan({.only = CommandClass::Transmit, .reply = emulator::Reply{0, {0x05, 0x80}}});
+         },
          [] {}},
         {"timed out",
          [&] { card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never}); },
@@ -241,8 +246,7 @@ TEST_F(FailurePathsTest, AFrameStatusTooShortToReadIsAFailure) {
     card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never});
     auto frame = sendFrame();
     const uint32_t tag = a->NextSequence - 1;
-    card.injectRawResponse(ResponseKind::TransmitStatus, 4,
-                           {uint16_t(tag), uint16_t(tag >> 16)});
+    card.injectRawResponse(ResponseKind::TransmitStatus, 4, {uint16_t(tag), uint16_t(tag >> 16)});
     host->pumpInterrupts();
     ASSERT_TRUE(frame->completed());
     EXPECT_EQ(frame->status(), REQ_STATUS_FAILED);
@@ -283,7 +287,8 @@ TEST_F(FailurePathsTest, ACardThatFailsWhileReceivingIsReset) {
 
 // A refused frame read leaves the frame with the card: the adapter lives and reads it.
 TEST_F(FailurePathsTest, ARefusedFrameReadIsReadAgain) {
-    card.faults().refuseCommand = emulator::Faults::Refusal{CMD_READ_FRAME, CardError::UnknownCommand};
+    card.faults().refuseCommand =
+        emulator::Faults::Refusal{CMD_READ_FRAME, CardError::UnknownCommand};
     card.injectRawFrame(4 + 24 + 8 + 20, std::vector<uint16_t>(28, 0x0101));
     host->pumpInterrupts();
     EXPECT_NE(a->State, STATE_DEAD);
@@ -298,8 +303,10 @@ TEST_F(FailurePathsTest, AShortAttributeWriteWithoutItsValueIsAnsweredAtOnce) {
         uint32_t submitResult;
     };
     const Case cases[] = {
-        {0x10, 11, kranman::kSubmitCompleted},  {0x10, 12, kranman::kSubmitPending},
-        {0x200, 13, kranman::kSubmitCompleted}, {0x200, 14, kranman::kSubmitPending},
+        {0x10, 11, kranman::kSubmitCompleted},
+        {0x10, 12, kranman::kSubmitPending},
+        {0x200, 13, kranman::kSubmitCompleted},
+        {0x200, 14, kranman::kSubmitPending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputBytes);
@@ -346,10 +353,12 @@ TEST_F(FailurePathsTest, TheReportedMulticastListSizeIsAccepted) {
         return b;
     };
     const Bytes full = list(size), over = list(size + 1);
-    EXPECT_EQ(host->set(*miniport, OID_802_3_MULTICAST_LIST, full.data(), ULONG(full.size())).status,
-              NDIS_STATUS_PENDING);
-    EXPECT_EQ(host->set(*miniport, OID_802_3_MULTICAST_LIST, over.data(), ULONG(over.size())).status,
-              NDIS_STATUS_INVALID_DATA);
+    EXPECT_EQ(
+        host->set(*miniport, OID_802_3_MULTICAST_LIST, full.data(), ULONG(full.size())).status,
+        NDIS_STATUS_PENDING);
+    EXPECT_EQ(
+        host->set(*miniport, OID_802_3_MULTICAST_LIST, over.data(), ULONG(over.size())).status,
+        NDIS_STATUS_INVALID_DATA);
 }
 
 // Ad hoc operation: a full table recycles only a peer with nothing outstanding, and a
@@ -388,8 +397,9 @@ TEST_F(AdHocTableTest, AFullTableRecyclesOnlyPeersWithNothingOutstanding) {
         check();
     for (uint32_t i = 1; entries() < kStationPoolSize; ++i) {
         const Mac p = peer(i);
-        ASSERT_EQ(submit(REQ_SET_STATION_WORD, u32(0) + Bytes(p.begin(), p.end()) + u16(7))->status(),
-                  0u);
+        ASSERT_EQ(
+            submit(REQ_SET_STATION_WORD, u32(0) + Bytes(p.begin(), p.end()) + u16(7))->status(),
+            0u);
     }
     ASSERT_EQ(FindStation(a, peer(0).data())->IdleTicks, 1u) << "the only peer idle at all";
 

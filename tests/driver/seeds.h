@@ -22,7 +22,8 @@ inline std::vector<uint32_t> ParseSeeds(const std::string& text) {
         const std::string item = text.substr(at, end - at);
         const size_t dash = item.find('-');
         const uint32_t first = uint32_t(std::stoul(item.substr(0, dash)));
-        const uint32_t last = dash == std::string::npos ? first : uint32_t(std::stoul(item.substr(dash + 1)));
+        const uint32_t last =
+            dash == std::string::npos ? first : uint32_t(std::stoul(item.substr(dash + 1)));
         for (uint32_t s = first; s <= last; ++s)
             seeds.push_back(s);
         at = end + 1;

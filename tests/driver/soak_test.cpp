@@ -11,12 +11,12 @@
 #include <random>
 #include <set>
 
+#include <cstring>
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/registers.h"
 #include "driver/management/request_codes.h"
 #include "emulator/radio/access_point.h"
-#include <cstring>
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 #include "tests/driver/seeds.h"
@@ -96,8 +96,8 @@ class SoakTest : public CardFixture {
         scan[0x54] = 20;
         Bytes list;
         constexpr uint32_t kMost = 8;
-        if (!run(REQ_SCAN, scan) ||
-            !run(REQ_READ_SCAN_LIST, u32(0) + u32(kMost), 8 + kMost * sizeof(BssDescription), &list))
+        if (!run(REQ_SCAN, scan) || !run(REQ_READ_SCAN_LIST, u32(0) + u32(kMost),
+                                         8 + kMost * sizeof(BssDescription), &list))
             return false;
         for (uint32_t i = 0; i < std::min(at32(list, 4), kMost); ++i) {
             BssDescription d;
@@ -109,8 +109,8 @@ class SoakTest : public CardFixture {
             const Bytes station(kLabNet.begin(), kLabNet.end());
             return run(REQ_JOIN, Bytes(8, 0) + Bytes(raw, raw + sizeof(d))) &&
                    run(REQ_AUTHENTICATE, u32(0) + station + u16(0) + u16(1) + u32(0)) &&
-                   run(REQ_ASSOCIATE, u32(0) + station + u16(d.Capability) + u16(1) + u16(0) +
-                                          u32(0));
+                   run(REQ_ASSOCIATE,
+                       u32(0) + station + u16(d.Capability) + u16(1) + u16(0) + u32(0));
         }
         return false;
     }
@@ -136,7 +136,8 @@ class SoakTest : public CardFixture {
 
     void tick() {
         // An adapter with nothing outstanding on a card that works asks for no reset.
-        const bool idle = a->PendingCount == 0 && a->State != STATE_DEAD && !card.faults().signature;
+        const bool idle =
+            a->PendingCount == 0 && a->State != STATE_DEAD && !card.faults().signature;
         const auto check = host->checkForHang(*miniport);
         host->pumpInterrupts();
         resets += check.resetAsked;
@@ -147,8 +148,7 @@ class SoakTest : public CardFixture {
 
     void sendPacket(const Mac& destination, size_t payload) {
         packets.push_back(std::make_unique<ndis::OwnedPacket>(
-            ethernet(destination, own, 0x0800, payload),
-            std::vector<UINT>{7, UINT(7 + payload)}));
+            ethernet(destination, own, 0x0800, payload), std::vector<UINT>{7, UINT(7 + payload)}));
         const NDIS_STATUS status = host->send(*miniport, packets.back()->packet());
         if (status == NDIS_STATUS_PENDING)
             pending.insert(packets.back()->packet());
@@ -201,10 +201,14 @@ class SoakTest : public CardFixture {
     }
 
     void randomFault(std::mt19937& random) {
-        static const uint16_t kWords[] = {CMD_READ_RESPONSE,         CMD_READ_RESPONSE + 0x400,
-                                          CMD_READ_RESPONSE + 0x200, CMD_READ_FRAME,
-                                          CMD_READ_INFO,             CMD_GET_SHORT + 0x10A,
-                                          CMD_RETRY,                 CMD_IDENTIFY};
+        static const uint16_t kWords[] = {CMD_READ_RESPONSE,
+                                          CMD_READ_RESPONSE + 0x400,
+                                          CMD_READ_RESPONSE + 0x200,
+                                          CMD_READ_FRAME,
+                                          CMD_READ_INFO,
+                                          CMD_GET_SHORT + 0x10A,
+                                          CMD_RETRY,
+                                          CMD_IDENTIFY};
         switch (random() % 8) {
             case 0:
                 card.raiseEvents(EV_FATAL);
@@ -230,7 +234,8 @@ class SoakTest : public CardFixture {
                 card.faults().failedStarts = random() % 12;
                 break;
             default:
-                card.injectResponse(ResponseKind(random() % 2 ? 4 : 0), 0x7100000 + random() % 9, 0);
+                card.injectResponse(ResponseKind(random() % 2 ? 4 : 0), 0x7100000 + random() % 9,
+                                    0);
                 break;
         }
     }
@@ -395,7 +400,8 @@ class SoakTest : public CardFixture {
         for (auto& [s, n] : charges)
             ASSERT_TRUE(entries.count(s)) << "a transmission charged to a released entry";
         uint32_t freeEntries = 0;
-        for (StationEntry* e = a->StationFreeList; e && freeEntries <= kStationPoolSize; e = e->Next)
+        for (StationEntry* e = a->StationFreeList; e && freeEntries <= kStationPoolSize;
+             e = e->Next)
             ++freeEntries;
         ASSERT_EQ(freeEntries + entries.size(), kStationPoolSize);
     }
@@ -408,9 +414,9 @@ class SoakTest : public CardFixture {
             SCOPED_TRACE("step " + std::to_string(t) + ", action " + std::to_string(action));
             if (action < 30) {
                 const uint32_t which = random() % 10;
-                const Mac to = which < 5 ? peer(random() % (which < 3 ? 80 : 8))
-                                         : which < 7 ? kBroadcast
-                                                     : Mac{0x33, 0x33, 0, 0, 0, uint8_t(which)};
+                const Mac to = which < 5   ? peer(random() % (which < 3 ? 80 : 8))
+                               : which < 7 ? kBroadcast
+                                           : Mac{0x33, 0x33, 0, 0, 0, uint8_t(which)};
                 sendPacket(to, random() % 200);
             } else if (action < 45) {
                 randomRequest(random);

@@ -3,6 +3,7 @@
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
 #include "tests/driver/data_path_fixture.h"
+#include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
@@ -220,6 +221,57 @@ TEST_F(TransmitTest, PacketBehindAManagementFrameCompletesWithIt) {
     EXPECT_TRUE(frame->completed());
     EXPECT_EQ(frame->status(), 0u);
     EXPECT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+// The control word of a transmit is the destination's own word, else DefaultTxWord; the
+// status's information word gives the rate index and value charged to the station.
+TEST_F(TransmitTest, TxWordAndTransmitStatus) {
+    auto submit = [&](uint32_t code, Bytes input) {
+        auto r = kranman.submit(kranman.adapters().back(), code, input, 8);
+        host->pumpInterrupts();
+        return r->status();
+    };
+    ASSERT_EQ(submit(0x95002600, u32(0) + u32(0x8005) + u16(2) + u16(0x1234)), 0u);
+    card.plan({.only = CommandClass::Transmit,
+               .reply = emulator::Reply{0,
+                                        {uint8_t(emulator::transmitInfo(2, 0x123)),
+                                         uint8_t(emulator::transmitInfo(2, 0x123) >> 8)}}});
+    send(ethernet(kPeer, own, 0x0800, 46));
+    EXPECT_EQ(lastTransmit().txWord, 0x1234) << "DefaultTxWord";
+    EXPECT_EQ(+a->ApStation->Details.LastTxRate, 2u);
+    EXPECT_EQ(+a->ApStation->Details.LastTxInfo, 0x123u);
+    EXPECT_EQ(a->TxPerRate[2], 1u);
+
+    ASSERT_EQ(submit(0x95002674, u32(0) + Bytes(kPeer.begin(), kPeer.end()) + u16(0x0777)), 0u);
+    card.plan({.only = CommandClass::Transmit, .reply = emulator::Reply{5, {0, 0}}});
+    send(ethernet(kPeer, own, 0x0800, 46));
+    EXPECT_EQ(lastTransmit().txWord, 0x0777) << "the station's own word";
+    EXPECT_EQ(a->TxFailures, 1u);
+    EXPECT_EQ(+a->ApStation->Details.LastTxRate, 2u) << "a failed status charges no rate";
+    EXPECT_EQ(a->TxPerRate[2], 1u);
+    EXPECT_EQ(a->XmitError, 1u);
+}
+
+// A packet whose status does not come completes with 28 after two checks, ahead of an older
+// management frame that still waits for its own.
+TEST_F(TransmitTest, APacketTimesOutAheadOfAnOlderFrame) {
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never});
+    Bytes frameInput = {0, 0, 0, 0, 24, 0, 0, 0};
+    frameInput.insert(frameInput.end(), 24, 0);
+    auto frame = kranman.submit(kranman.adapters().back(), 0x95002678, frameInput, 8);
+    host->pumpInterrupts();
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never});
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(host->checkForHang(*miniport).resetAsked);
+    ASSERT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(protocol.sendCompletions()[0].status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(a->XmitError, 1u);
+    EXPECT_FALSE(frame->finished()) << "the older frame waits on";
+    for (int i = 0; i < 3; ++i)
+        host->checkForHang(*miniport);
+    EXPECT_EQ(frame->status(), 28u);
     EXPECT_EQ(a->PendingCount, 0u);
 }
 

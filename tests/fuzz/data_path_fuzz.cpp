@@ -30,8 +30,8 @@ class TransferringProtocol final : public ndis::Protocol {
         const Bytes room(kTransferRoom, 0);
         ndis::OwnedPacket target(room, {kTransferRoom / 2, kTransferRoom / 2});
         UINT transferred = 0;
-        const NDIS_STATUS status = indication.transferData(target.packet(), offset, count,
-                                                           transferred);
+        const NDIS_STATUS status =
+            indication.transferData(target.packet(), offset, count, transferred);
         if (status == NDIS_STATUS_SUCCESS)
             FuzzCheck(transferred <= count && transferred <= packetSize,
                       "no more transferred than asked for and than the frame holds");
@@ -58,14 +58,19 @@ Bytes Packet(std::vector<uint8_t> sizes, Bytes frame) {
 // header, a SNAP header and a payload.
 Bytes Received(uint16_t offset, uint16_t count, size_t payload) {
     Bytes frame = {0x40, 0x00, 0, 0, 0x08, 0x02, 0, 0};
-    frame.insert(frame.end(), {0x02, 0, 0, 0, 0, 9, 0x02, 0, 0, 0, 0x0B, 2, 0x02, 0, 0, 0, 0x0B, 2,
-                               0, 0});
+    frame.insert(frame.end(),
+                 {0x02, 0, 0, 0, 0, 9, 0x02, 0, 0, 0, 0x0B, 2, 0x02, 0, 0, 0, 0x0B, 2, 0, 0});
     frame.insert(frame.end(), {0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00});
     for (size_t i = 0; i < payload; ++i)
         frame.push_back(uint8_t(i));
     const uint16_t length = uint16_t(frame.size());
-    Bytes b = {1, uint8_t(offset), uint8_t(offset >> 8), uint8_t(count), uint8_t(count >> 8),
-               uint8_t(length), uint8_t(length >> 8)};
+    Bytes b = {1,
+               uint8_t(offset),
+               uint8_t(offset >> 8),
+               uint8_t(count),
+               uint8_t(count >> 8),
+               uint8_t(length),
+               uint8_t(length >> 8)};
     b.insert(b.end(), frame.begin(), frame.end());
     return b;
 }
