@@ -41,12 +41,12 @@ NDIS_STATUS Host::send(MiniportAdapter& adapter, PNDIS_PACKET packet) {
     NDIS_HANDLE holder = adapter.handle();
     NDIS_HANDLE context = adapter.context_;
     packet->Private.Holder = holder;
+    adapter.held_.push_back(packet);
     NDIS_STATUS status = HostAccess::serialised([&] { return handler(context, packet, 0); });
-    if (status == NDIS_STATUS_PENDING) {
-        if (packet->Private.Holder == holder)
-            adapter.held_.push_back(packet);
+    // A pended packet may be completed, and gone, by now.
+    if (status == NDIS_STATUS_PENDING)
         return status;
-    }
+    std::erase(adapter.held_, packet);
     if (packet->Private.Holder == holder)
         packet->Private.Holder = nullptr;
     else
