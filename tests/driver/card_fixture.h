@@ -179,6 +179,14 @@ class StartedAdapterFixture : public CardFixture {
         a = context(*miniport);
     }
 
+    // Records in the request pool (at most one more than it holds, should its list cycle).
+    uint32_t pooled() const {
+        uint32_t n = 0;
+        for (CardRequest* r = a->RequestFreeList; r && n <= kRequestPoolSize; r = r->PoolLink)
+            ++n;
+        return n;
+    }
+
     ndis::MiniportAdapter* miniport = nullptr;
     Adapter* a = nullptr;
 };

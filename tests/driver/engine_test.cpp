@@ -69,13 +69,6 @@ class EngineTest : public StartedAdapterFixture {
         r.InlineHeader[4] = 0x7E;
     }
 
-    uint32_t pooled() const {
-        uint32_t n = 0;
-        for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
-            ++n;
-        return n;
-    }
-
     // The records outlive the adapter, as the management driver keeps them until completion.
     std::vector<CardRequest> records = std::vector<CardRequest>(400);
     CardRequest& first = records[0];

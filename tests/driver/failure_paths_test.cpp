@@ -27,16 +27,6 @@ constexpr uint32_t kStuck = 1u << 30;  // the card sits on its commands
 
 class FailurePathsTest : public DataPathFixture {
   public:
-    ndis::Host::HangCheck check() {
-        auto result = host->checkForHang(*miniport);
-        host->pumpInterrupts();
-        return result;
-    }
-    std::shared_ptr<kranman::Request> submit(uint32_t code, Bytes input, uint32_t capacity = 8) {
-        auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), capacity);
-        host->pumpInterrupts();
-        return r;
-    }
     // A management frame of the management driver: a data frame to the access point.
     std::shared_ptr<kranman::Request> sendFrame() {
         Bytes frame(24 + 8, 0);
@@ -44,12 +34,6 @@ class FailurePathsTest : public DataPathFixture {
         std::copy(kAccessPoint.begin(), kAccessPoint.end(), frame.begin() + 4);
         std::copy(kAccessPoint.begin(), kAccessPoint.end(), frame.begin() + 16);
         return submit(REQ_SEND_FRAME, u32(0) + u16(uint16_t(frame.size())) + u16(0) + frame);
-    }
-    uint32_t pooled() const {
-        uint32_t n = 0;
-        for (CardRequest* r = a->RequestFreeList; r && n <= kRequestPoolSize; r = r->PoolLink)
-            ++n;
-        return n;
     }
     const kranman::AdapterReport report() const {
         return *kranman.report(kranman.adapters().back());

@@ -16,22 +16,6 @@ using emulator::Delivery;
 
 class RecoveryTest : public DataPathFixture {
   public:
-    ndis::Host::HangCheck check() {
-        auto result = host->checkForHang(*miniport);
-        host->pumpInterrupts();
-        return result;
-    }
-    std::shared_ptr<kranman::Request> submit(uint32_t code, Bytes input, uint32_t capacity = 8) {
-        auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), capacity);
-        host->pumpInterrupts();
-        return r;
-    }
-    uint32_t pooled() const {
-        uint32_t n = 0;
-        for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(RecoveryTest, RequestWithoutResponseTimesOutOnTheFifthCheck) {

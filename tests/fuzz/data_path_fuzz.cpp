@@ -146,10 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         protocol.offset = data[1] | data[2] << 8;
         protocol.count = data[3] | data[4] << 8;
         const uint16_t length = uint16_t(data[5] | data[6] << 8);
-        std::vector<uint16_t> words;
-        for (size_t i = 7; i < size; i += 2)
-            words.push_back(uint16_t(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0)));
-        s.card.injectRawFrame(length, std::move(words));
+        s.card.injectRawFrame(length, fuzz::Words(data + 7, size - 7));
         s.host->pumpInterrupts();
     }
     s.checkAlive();
