@@ -8,6 +8,7 @@
 #include "driver/hostif/registers.h"
 #include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
+#include "emulator/radio/access_point.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
@@ -322,6 +323,27 @@ TEST_F(FailurePathsTest, TooSmallBuffersOfLocalRequestsAnswerFour) {
     EXPECT_EQ(word->submitResult(), kranman::kSubmitCompleted);
     EXPECT_EQ(word->status(), RESULT_REFUSED_OR_TOO_SMALL);
     EXPECT_EQ(FindStation(a, kPeer.data()), nullptr);
+}
+
+TEST_F(FailurePathsTest, AFoundSsidTooLargeForTheOutputAnswersFour) {
+    emulator::AccessPoint labNet{medium, {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01}, "LabNet", 6};
+    ASSERT_TRUE(card.attachMedium(medium, 6));
+    Bytes scan(0x5C, 0);
+    scan[0x3C] = 6;
+    scan[0x4C] = 1;
+    scan[0x54] = 20;
+    ASSERT_EQ(submit(REQ_SCAN, scan)->status(), 0u);
+    Bytes find(46, 0);
+    const std::string name = "LabNet";
+    std::copy(name.begin(), name.end(), find.begin() + 9);
+    find[45] = uint8_t(name.size());
+    EXPECT_EQ(submit(REQ_FIND_SSID, find, 4 + 70)->status(), RESULT_REFUSED_OR_TOO_SMALL);
+    auto found = submit(REQ_FIND_SSID, find, 4 + 71);
+    EXPECT_EQ(found->status(), REQ_STATUS_SUCCESS);
+    EXPECT_EQ(found->output()[4 + 8], 'L') << "the SSID of the description at 4";
+    find.resize(45);
+    EXPECT_EQ(submit(REQ_FIND_SSID, find, 4 + 71)->status(), RESULT_REFUSED_OR_TOO_SMALL)
+        << "an input without the length byte";
 }
 
 // The list size reported is the largest list a set accepts.
