@@ -346,6 +346,32 @@ TEST_F(FailurePathsTest, AFoundSsidTooLargeForTheOutputAnswersFour) {
         << "an input without the length byte";
 }
 
+// An id beyond 16 bits cannot be named to the card: it answers 4 without a card command.
+TEST_F(FailurePathsTest, AttributeIdsBeyondSixteenBitsAnswerFour) {
+    for (uint32_t id : {0x10403u, 0xFFFF0404u}) {
+        const size_t commands = card.commands().size();
+        EXPECT_EQ(submit(REQ_GET_ATTRIBUTE, u32(0) + u32(id), 64)->status(),
+                  RESULT_REFUSED_OR_TOO_SMALL)
+            << std::hex << id;
+        EXPECT_EQ(card.commands().size(), commands) << "the card is not asked";
+    }
+}
+
+// A station address set leaves the BSS with the new address and keeps it; an all-ones
+// address is no station address: the leave goes without it and nothing is kept.
+TEST_F(FailurePathsTest, AStationAddressSetKeepsOnlyAStationAddress) {
+    const Mac next = {0x02, 0x57, 0x36, 0x00, 0x00, 0x09};
+    ASSERT_EQ(host->set(*miniport, OID_802_3_CURRENT_ADDRESS, next.data(), 6).status,
+              NDIS_STATUS_PENDING);
+    host->pumpInterrupts();
+    EXPECT_EQ(Mac(std::to_array(a->MacAddress)), next);
+    ASSERT_EQ(host->set(*miniport, OID_802_3_CURRENT_ADDRESS, kBroadcast.data(), 6).status,
+              NDIS_STATUS_PENDING);
+    host->pumpInterrupts();
+    EXPECT_EQ(Mac(std::to_array(a->MacAddress)), next);
+    EXPECT_EQ(statusEvents(ndis::StatusEvent::SetComplete), 2u);
+}
+
 // The list size reported is the largest list a set accepts.
 TEST_F(FailurePathsTest, TheReportedMulticastListSizeIsAccepted) {
     uint32_t size = 0;
