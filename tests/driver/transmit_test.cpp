@@ -171,26 +171,35 @@ TEST_F(TransmitTest, OutsideABssQueuedPacketsCompleteUnsent) {
     EXPECT_EQ(a->PendingCount, 0u);
 }
 
+// The BSS the adapter starts decides the addressing: an IBSS (its generated BSSID in
+// address 3) or an access point of its own (its station address there).
 TEST_F(TransmitTest, AdHocAndAccessPointAddressing) {
-    struct Case {
-        uint32_t role;
-        uint16_t control;
-        Mac address1, address3;
-    };
-    const Mac bssid = {0x06, 0x11, 0x22, 0x33, 0x44, 0x55};
-    const Case cases[] = {
-        {FLAG_IBSS, 0x0000, kPeer, bssid},
-        {FLAG_AP, 0x0200, kPeer, own},
-    };
-    for (const auto& c : cases) {
-        a->ModeFlags = (a->ModeFlags & ~(FLAG_IBSS | FLAG_AP)) | c.role;
-        std::copy(bssid.begin(), bssid.end(), a->CurrentBss.Bssid);
+    for (const uint16_t capability : {uint16_t(2), uint16_t(1)}) {
+        const bool ibss = capability == 2;
+        Bytes start(0x4C, 0);
+        start[4] = 'S';
+        start[0x28] = 1;
+        start[0x30] = 3;
+        start[0x36] = uint8_t(capability);
+        start[0x38] = 0x82;
+        start[0x48] = 1;
+        // The card's firmware runs no access point of its own: it is told to agree.
+        if (!ibss)
+            card.plan(
+                {.only = emulator::CommandClass::Management, .reply = emulator::Reply{0, {}}});
+        auto started = kranman.submit(kranman.adapters().back(), 0x9500264C, start, 8);
+        host->pumpInterrupts();
+        ASSERT_EQ(started->status(), 0u);
+        ASSERT_EQ(bool(a->ModeFlags & FLAG_IBSS), ibss);
+        ASSERT_EQ(bool(a->ModeFlags & FLAG_AP), !ibss);
+        const Mac bssid = std::to_array(a->CurrentBss.Bssid);
         card.setBssid(std::nullopt);
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
         const Bytes& b = lastTransmit().bytes;
-        EXPECT_EQ(b[4] | (b[5] << 8), c.control);
-        EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), c.address1);
-        EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})), c.address3);
+        EXPECT_EQ(b[4] | (b[5] << 8), ibss ? 0x0000 : 0x0200);
+        EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), kPeer);
+        EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})),
+                  ibss ? bssid : own);
     }
     StationEntry* peer = FindStation(a, kPeer.data());
     ASSERT_NE(peer, nullptr) << "the ad hoc peer got an entry";
