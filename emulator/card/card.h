@@ -227,7 +227,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // Status bits that are levels of the card's state, not latched events.
     uint16_t levels() const;
-    bool serving() const { return state_ == CardState::Running && ready_; }
+    // A card that failed (EV_FATAL) serves nothing until the next reset pulse clears it.
+    bool failed() const { return (status_ & kEvFatal) == kEvFatal; }
+    bool serving() const { return state_ == CardState::Running && ready_ && !failed(); }
     // A dozing card still hands over a response it holds for the host (one that came late).
     bool serves(uint16_t word) const;
 

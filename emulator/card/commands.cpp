@@ -29,7 +29,7 @@ bool Card::serves(uint16_t word) const {
     const uint16_t kind = word >> 8 & 0xF;
     const bool readsResponse =
         (word & 0xF0FF) == kCmdReadResponse && (kind == 0 || (kind >= 2 && kind <= 4));
-    return state_ == CardState::Running && readsResponse &&
+    return state_ == CardState::Running && !failed() && readsResponse &&
            responses_.waiting(static_cast<ResponseKind>(kind)) != 0;
 }
 
