@@ -4,7 +4,8 @@
 // halts and fresh starts, ad hoc tables under pressure. After every step the invariants
 // hold: every request completes once, every packet comes back once, no record is in two
 // places, the counts match what is outstanding, every station's charge matches its
-// transmissions, a scan is marked only while one runs and an idle adapter asks for no reset.
+// transmissions, a scan is marked only while one runs, an idle adapter asks for no reset and
+// a card that failed is reset.
 //
 // W36X_SEEDS chooses the seeds (printed), W36X_SOAK_STEPS the steps per seed.
 #include <map>
@@ -138,11 +139,17 @@ class SoakTest : public CardFixture {
         // An adapter with nothing outstanding on a card that works asks for no reset.
         const bool idle =
             a->PendingCount == 0 && a->State != STATE_DEAD && !card.faults().signature;
+        // A card that failed is reset: its failure reached the driver, whose interrupt mask
+        // always carries it while the adapter lives.
+        const bool failed = (card.status() & EV_FATAL) == EV_FATAL;
         const auto check = host->checkForHang(*miniport);
         host->pumpInterrupts();
         resets += check.resetAsked;
-        if (idle) {
+        if (idle && !failed) {
             ASSERT_FALSE(check.resetAsked) << "an idle adapter asked for a reset";
+        }
+        if (failed) {
+            ASSERT_TRUE(check.resetAsked) << "a card that failed is not reset";
         }
     }
 
