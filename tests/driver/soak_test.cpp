@@ -162,6 +162,21 @@ class SoakTest : public CardFixture {
         host->pumpInterrupts();
     }
 
+    // A data frame from the access point for the adapter, as the card holds it: receive
+    // information, 2 unused bytes, the 802.11 header, SNAP, payload.
+    void receive(size_t payload) {
+        Bytes f = {0x30, 0, 0, 0, 0x08, 0x02, 0, 0};
+        f.insert(f.end(), own.begin(), own.end());
+        f.insert(f.end(), kLabNet.begin(), kLabNet.end());
+        f.insert(f.end(), kLabNet.begin(), kLabNet.end());
+        f.insert(f.end(), {0, 0, 0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00});
+        f.resize(f.size() + payload, 0x42);
+        std::vector<uint16_t> words;
+        for (size_t i = 0; i < f.size(); i += 2)
+            words.push_back(uint16_t(f[i] | (i + 1 < f.size() ? f[i + 1] << 8 : 0)));
+        card.injectRawFrame(uint16_t(f.size()), std::move(words));
+    }
+
     void submit(uint32_t code, Bytes input, uint32_t capacity = 64) {
         if (auto r = kranman.submit(adapter, code, std::move(input), capacity))
             requests.push_back(r);
@@ -445,8 +460,10 @@ class SoakTest : public CardFixture {
             } else if (action < 92) {
                 if (!(a->ModeFlags & FLAG_IN_BSS) || random() % 8 == 0)
                     join(random);
-            } else {
+            } else if (action < 96) {
                 card.raiseInfoEvent(uint16_t(random() % 8), Bytes(14, uint8_t(random())));
+            } else {
+                receive(random() % 300);
             }
             if (HasFatalFailure())
                 return;
