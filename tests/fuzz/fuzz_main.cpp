@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "tests/fuzz/fuzz_target.h"
 
@@ -77,11 +79,29 @@ void Run(const Bytes& input) {
     std::free(copy);
 }
 
+// Writes each seed into directory as a file of its own, for libFuzzer to start from.
+int WriteSeeds(const std::vector<Bytes>& seeds, const char* directory) {
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = std::string(directory) + "/seed-" + std::to_string(i);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            std::perror(path.c_str());
+            return 1;
+        }
+        std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+        std::fclose(f);
+    }
+    return 0;
+}
+
 }  // namespace
 
+// Usage: target [mutations] | target --write-seeds DIRECTORY
 int main(int argc, char** argv) {
-    const long mutations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     const std::vector<Bytes> seeds = FuzzSeeds();
+    if (argc > 2 && std::strcmp(argv[1], "--write-seeds") == 0)
+        return WriteSeeds(seeds, argv[2]);
+    const long mutations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     for (const Bytes& seed : seeds)
         Run(seed);
     Mutator mutator(seeds);
