@@ -1,5 +1,6 @@
-// Runs a fuzz target without libFuzzer: every seed, then deterministic random mutations of
-// the seeds (fixed seed), as many as the first argument asks for.
+// Runs a fuzz target without libFuzzer: every seed, then random mutations of the seeds, as many
+// as the first argument asks for. The mutations' seed is W36X_FUZZ_SEED when set, else a fresh
+// one; it is printed first, so a failing run can be replayed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ constexpr uint8_t kInteresting[] = {0x00, 0x01, 0x02, 0x06, 0x0A, 0x0C,
 
 class Mutator {
   public:
-    explicit Mutator(const std::vector<Bytes>& seeds) : seeds_(seeds) {}
+    Mutator(const std::vector<Bytes>& seeds, uint32_t seed) : seeds_(seeds), random_(seed) {}
 
     Bytes next() {
         Bytes b = seeds_[random_() % seeds_.size()];
@@ -68,7 +69,7 @@ class Mutator {
     }
 
     const std::vector<Bytes>& seeds_;
-    std::mt19937 random_{0x5EED};
+    std::mt19937 random_;
 };
 
 // The input in a heap block of its own size, so that a read past its end is seen.
@@ -94,6 +95,12 @@ int WriteSeeds(const std::vector<Bytes>& seeds, const char* directory) {
     return 0;
 }
 
+uint32_t MutationSeed() {
+    if (const char* given = std::getenv("W36X_FUZZ_SEED"))
+        return static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
+    return std::random_device{}();
+}
+
 }  // namespace
 
 // Usage: target [mutations] | target --write-seeds DIRECTORY
@@ -104,7 +111,10 @@ int main(int argc, char** argv) {
     const long mutations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     for (const Bytes& seed : seeds)
         Run(seed);
-    Mutator mutator(seeds);
+    const uint32_t seed = MutationSeed();
+    std::printf("W36X_FUZZ_SEED=%u\n", seed);
+    std::fflush(stdout);
+    Mutator mutator(seeds, seed);
     for (long i = 0; i < mutations; ++i)
         Run(mutator.next());
     std::printf("%zu seeds, %ld mutations\n", seeds.size(), mutations);
