@@ -1,5 +1,5 @@
 // Runs a fuzz target without libFuzzer: every seed, then random mutations of the seeds, as many
-// as the first argument asks for. The mutations' seed is W36X_FUZZ_SEED when set, else a fresh
+// as the first argument asks for. The mutations' seed is W36X_SEED when set, else a fresh
 // one; it is printed first, so a failing run can be replayed.
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +96,7 @@ int WriteSeeds(const std::vector<Bytes>& seeds, const char* directory) {
 }
 
 uint32_t MutationSeed() {
-    if (const char* given = std::getenv("W36X_FUZZ_SEED"))
+    if (const char* given = std::getenv("W36X_SEED"))
         return static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
     return std::random_device{}();
 }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     for (const Bytes& seed : seeds)
         Run(seed);
     const uint32_t seed = MutationSeed();
-    std::printf("W36X_FUZZ_SEED=%u\n", seed);
+    std::printf("W36X_SEED=%u\n", seed);
     std::fflush(stdout);
     Mutator mutator(seeds, seed);
     for (long i = 0; i < mutations; ++i)
