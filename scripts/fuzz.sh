@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets as libFuzzer programs with clang (build/fuzz) and runs one of them.
 # Usage: scripts/fuzz.sh [target] [seconds] [libFuzzer options...]
-#   target: scan_entry_fuzz (default), info_event_fuzz or scan_response_fuzz; seconds: 60.
+#   target: a fuzz target of tests/fuzz (default scan_entry_fuzz; also info_event_fuzz,
+#   scan_response_fuzz, wep_key_file_fuzz, card_file_fuzz, card_command_fuzz, card_answer_fuzz);
+#   seconds: 60.
 # The corpus grows in build/fuzz/corpus/<target>; crashes land in build/fuzz/crashes.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

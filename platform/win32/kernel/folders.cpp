@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ struct Folders {
     std::vector<FolderMapping> mappings = DefaultMappings();
     std::string windows_directory;
     std::string system_directory;
+    std::string module_folder = kModuleFolder;
 };
 
 Folders& Settings() {
@@ -157,8 +159,20 @@ std::string SystemDirectory() {
     return FolderOf(&Folders::system_directory, "C:\\WINNT\\system32", "C:\\WINDOWS\\SYSTEM");
 }
 
+void SetModuleFolder(const std::string& windows_path) {
+    Folders& f = Settings();
+    std::lock_guard guard(f.lock);
+    std::erase_if(f.mappings, [&](const FolderMapping& m) {
+        return strcasecmp(m.windows_folder.c_str(), f.module_folder.c_str()) == 0;
+    });
+    f.module_folder = windows_path;
+    f.mappings.push_back({windows_path, LibraryDirectory()});
+}
+
 std::string ModuleFolder() {
-    return kModuleFolder;
+    Folders& f = Settings();
+    std::lock_guard guard(f.lock);
+    return f.module_folder;
 }
 
 void ResetFolders() {
@@ -167,6 +181,7 @@ void ResetFolders() {
     f.mappings = DefaultMappings();
     f.windows_directory.clear();
     f.system_directory.clear();
+    f.module_folder = kModuleFolder;
 }
 
 std::optional<std::string> RealPath(const char* windows_path) {

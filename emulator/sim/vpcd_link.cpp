@@ -1,0 +1,106 @@
+#include "emulator/sim/vpcd_link.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace emulator::sim {
+namespace {
+
+bool readAll(int fd, uint8_t* to, size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const uint8_t* from, size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, from, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        from += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<VpcdLink> VpcdLink::connect(const std::string& host, uint16_t port, int waitMs) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    do {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return std::nullopt;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            return VpcdLink(fd);
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+VpcdLink::VpcdLink(VpcdLink&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+VpcdLink::~VpcdLink() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool VpcdLink::send(std::span<const uint8_t> message) {
+    if (message.size() > UINT16_MAX)
+        return false;
+    const uint8_t length[2] = {static_cast<uint8_t>(message.size() >> 8),
+                               static_cast<uint8_t>(message.size())};
+    return writeAll(fd_, length, 2) && writeAll(fd_, message.data(), message.size());
+}
+
+bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand) {
+    Bytes message;
+    for (;;) {
+        uint8_t length[2];
+        if (!readAll(fd_, length, 2))
+            return true;  // the reader closed the link
+        message.resize(static_cast<size_t>(length[0] << 8 | length[1]));
+        if (!readAll(fd_, message.data(), message.size()))
+            return false;
+        std::optional<Bytes> reply;
+        if (message.size() != 1) {
+            reply = card.transmit(message);
+        } else if (message[0] == vpcd::kGetAtr) {
+            reply = card.answerToReset();
+        } else if (message[0] == vpcd::kPowerOn || message[0] == vpcd::kReset) {
+            card.reset();
+        } else if (message[0] != vpcd::kPowerOff) {
+            return false;
+        }
+        afterCommand();
+        if (reply && !send(*reply))
+            return false;
+    }
+}
+
+}  // namespace emulator::sim
