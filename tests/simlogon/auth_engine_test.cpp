@@ -205,10 +205,17 @@ TEST(AuthEngine, AnUnansweredDeregistrationAsksWhetherToStay) {
         h.TakeEvents();
         h.Advance(7 * 4 + 4);
         EXPECT_EQ(h.questions, 1);
-        const Events events = h.TakeEvents();
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back().code == AUTHEV_FAILED || !stay, true);
+        Events expected;
+        for (int retry = 0; retry < 7; ++retry)
+            expected.insert(expected.end(), {{AUTHEV_DISCONNECTING, 0}, {AUTHEV_PROGRESS, 40}});
+        expected.push_back({AUTHEV_FAILED, AUTHFAIL_NO_ANSWER});
+        if (!stay)
+            expected.push_back({AUTHEV_AGENT_FOUND, 0});
+        EXPECT_EQ(h.TakeEvents(), expected);
         EXPECT_EQ(h.engine.State(), stay ? AuthState::Registered : AuthState::AgentFound);
+        // Staying keeps the registration going: refreshed before it lapses.
+        EXPECT_EQ(h.engine.TimerPending(AuthTimer::Refresh), stay);
+        EXPECT_EQ(h.engine.TimerPending(AuthTimer::Expiry), stay);
     }
 }
 
@@ -288,6 +295,62 @@ TEST(AuthEngine, AReplayedReplyIsActedOnOnce) {
     h.LogOn();
     EXPECT_EQ(h.TakeEvents(), kLogOnEvents);
     EXPECT_EQ(h.agent->Count(Heard::Challenge), 1u);
+}
+
+// A request of the agent's that the engine does not understand is answered with the answer its
+// parse result calls for, without the reply checks (here the reply names no request).
+TEST(AuthEngine, RequestsNotUnderstoodAreAnswered) {
+    struct Case {
+        const char* name;
+        emulator::agent::Bytes eap;
+        Heard answer;
+    };
+    const std::vector<Case> cases = {
+        {"unknown type", {EAP_REQUEST, 9, 0, 5, 77}, Heard::Nak},
+        {"unknown subtype", {EAP_REQUEST, 9, 0, 6, EAP_SIM, 9}, Heard::BadSubtype},
+        {"unsupported version",
+         {EAP_REQUEST, 9, 0, 8, EAP_SIM, EAPSIM_CHALLENGE, 2, 0},
+         Heard::BadVersion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentBehaviour behaviour;
+        behaviour.Phase(AgentPhase::Identity).silentFirst = 1;
+        EngineHarness h(behaviour);
+        ASSERT_TRUE(h.Ready());
+        h.LogOn();
+        ASSERT_EQ(h.engine.State(), AuthState::IdentitySent);
+        // The identity's own reply, as the agent would have sent it, with the request instead.
+        const auto heard = h.agent->HeardSoFar();
+        emulator::agent::Bytes reply = {MSG_REPLY, REPLY_EAP_CONTINUE, 0, 0};
+        const uint32_t client = heard.back().client, agent = h.agent->BoundAddress();
+        const auto* c4 = reinterpret_cast<const uint8_t*>(&client);
+        const auto* a4 = reinterpret_cast<const uint8_t*>(&agent);
+        reply.insert(reply.end(), c4, c4 + 4);
+        reply.insert(reply.end(), a4, a4 + 4);
+        reply.resize(kHeaderBytes);
+        reply.insert(reply.end(), {0, EXT_EAP, 0, static_cast<uint8_t>(c.eap.size())});
+        reply.insert(reply.end(), c.eap.begin(), c.eap.end());
+        ASSERT_TRUE(h.agent->SendTo(reply, Dotted("127.0.0.1"), ntohs(h.transport->LocalPort())));
+        h.Settle();
+        EXPECT_EQ(h.agent->Count(c.answer), 1u);
+        EXPECT_EQ(h.engine.State(), AuthState::IdentitySent);
+    }
+}
+
+TEST(AuthEngine, EachSimRunHasItsOwnTimeout) {
+    EngineHarness h;
+    ASSERT_TRUE(h.Ready());
+    h.gsmAnswersLeft = 1;  // the second RAND is never answered
+    h.LogOn();
+    ASSERT_EQ(h.engine.State(), AuthState::RunningSim);
+    h.TakeEvents();
+    h.Advance(299.9);
+    EXPECT_EQ(h.TakeEvents(), Events{});
+    h.Advance(0.2);
+    const Events events = h.TakeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (PostedEvent{AUTHEV_FAILED, AUTHFAIL_SIM}));
 }
 
 TEST(AuthEngine, FailureTextNumbers) {

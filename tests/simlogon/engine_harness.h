@@ -96,7 +96,8 @@ class EngineHarness : public CSimJobQueue, public CStayConnectedQuestion {
                 engine.Receive(*buffer_);
                 continue;
             }
-            if (!jobs_.empty() && simAnswers) {
+            if (!jobs_.empty() && simAnswers &&
+                (jobs_.front().number == SIMJOB_IDENTITY || gsmAnswersLeft > 0)) {
                 w32::AdvanceClock(1);
                 RunSimJob();
                 continue;
@@ -170,6 +171,7 @@ class EngineHarness : public CSimJobQueue, public CStayConnectedQuestion {
     std::string realm = "operator.example";
     bool simAnswers = true;
     bool simFails = false;
+    unsigned gsmAnswersLeft = ~0u;
     bool stayAnswer = true;
     int questions = 0;
 
@@ -190,6 +192,7 @@ class EngineHarness : public CSimJobQueue, public CStayConnectedQuestion {
                 engine.IdentityResult(subscriber_.imsi, realm);
             return;
         }
+        --gsmAnswersLeft;
         if (simFails) {
             engine.GsmFailure(job.index);
             return;
