@@ -1,0 +1,172 @@
+// The control object with its threads against the network agent over UDP on loopback: events
+// reach a window of the window system, the SIM is a scripted one behind the SIM worker's seam.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "emulator/agent/network_agent.h"
+#include "emulator/sim/gsm_algorithm.h"
+#include "outside/corekit/registry_areas.h"
+#include "platform/win32/user/faults.h"
+#include "platform/win32/windows.h"
+#include "simlogon/auth/auth_events.h"
+#include "simlogon/auth/authentication_control.h"
+#include "simlogon/auth/sim_access.h"
+#include "tests/simlogon/udp_peer.h"
+
+namespace {
+
+using Events = std::vector<std::pair<uint32_t, uint32_t>>;
+
+const emulator::agent::Subscriber kSubscriber = {"262011234567890",
+                                                 {0x46, 0x5B, 0x5C, 0xE8, 0xB1, 0x99, 0xB4, 0x9F,
+                                                  0xAA, 0x5F, 0x0A, 0x2E, 0xE2, 0x38, 0xA6, 0xBC},
+                                                 emulator::sim::GsmAlgorithm::Comp128v1};
+
+class ScriptedSim : public CSimAccess {
+  public:
+    int Connect() override { return 1; }
+    int GetIMSI(uint8_t imsi[8]) override {
+        const uint8_t packed[8] = {0x26, 0x20, 0x11, 0x23, 0x45, 0x67, 0x89, 0x0F};
+        std::copy(packed, packed + 8, imsi);
+        return 0;
+    }
+    int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
+        std::array<uint8_t, 16> r{};
+        std::copy(rand, rand + 16, r.begin());
+        const auto t = emulator::sim::runGsmAlgorithm(kSubscriber.algorithm, kSubscriber.ki, r);
+        std::copy(t.kc.begin(), t.kc.end(), kc);
+        std::copy(t.sres.begin(), t.sres.end(), sres);
+        return 0;
+    }
+    void Close() override {}
+};
+
+class LoopbackFinder : public CLocalAddressFinder {
+  public:
+    DWORD Find(uint32_t* address) override {
+        *address = Dotted("127.0.0.1");
+        return 0;
+    }
+};
+
+LRESULT EventWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class AuthenticationControlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+        std::random_device random;
+        for (int attempt = 0; attempt < 20 && !agent; ++attempt) {
+            char dotted[16];
+            std::snprintf(dotted, sizeof dotted, "127.%u.%u.1", unsigned(random() % 250 + 2),
+                          unsigned(random() % 256));
+            emulator::agent::AgentOptions options;
+            options.address = dotted;
+            options.subscribers = {kSubscriber};
+            std::string error;
+            agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
+            if (agent)
+                agentText = dotted;
+        }
+        ASSERT_TRUE(agent);
+        ASSERT_TRUE(SetRegistrySubStr(1, "", "AUTHPROTOCOL/SOLICIT_ADDRESS", agentText.c_str()));
+        UseLocalAddressFinder([] { return std::make_unique<LoopbackFinder>(); });
+        UseSimAccess([] { return std::make_unique<ScriptedSim>(); });
+        WNDCLASSA c{};
+        c.lpfnWndProc = EventWindow;
+        c.lpszClassName = "AuthEvents";
+        RegisterClassA(&c);
+        window = CreateWindowExA(0, "AuthEvents", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        UseSimAccess(nullptr);
+        UseLocalAddressFinder(nullptr);
+        w32::FailPostMessages(nullptr, 0);
+        DestroyWindow(window);
+    }
+
+    // Takes the window's events until the one named has come, or the wait is over.
+    bool WaitForEvent(uint32_t code, std::chrono::seconds wait = std::chrono::seconds(10)) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < until) {
+            MSG message;
+            while (PeekMessageA(&message, window, WM_AUTH_EVENT, WM_AUTH_EVENT, PM_REMOVE)) {
+                events.push_back({uint32_t(message.wParam), uint32_t(message.lParam)});
+                if (message.wParam == code)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::unique_ptr<emulator::agent::NetworkAgent> agent;
+    std::string agentText;
+    HWND window = nullptr;
+    Events events;
+};
+
+const Events kLogOn = {{AUTHEV_AGENT_FOUND, 0}, {AUTHEV_AUTH_STARTED, 0}, {AUTHEV_PROGRESS, 20},
+                       {AUTHEV_PROGRESS, 40},   {AUTHEV_PROGRESS, 60},    {AUTHEV_PROGRESS, 60},
+                       {AUTHEV_PROGRESS, 60},   {AUTHEV_PROGRESS, 80},    {AUTHEV_PROGRESS, 100},
+                       {AUTHEV_CONNECTED, 0}};
+
+TEST_F(AuthenticationControlTest, LogsOnAndOffThroughItsThreads) {
+    CAuthenticationControl control;
+    control.Connect();  // before the first Activate: the engine is idle
+    control.Initialize(window, true, "operator.example");
+    control.Activate();
+    control.Activate();  // one protocol thread
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    EXPECT_EQ(events, kLogOn);
+    EXPECT_EQ(agent->Count(emulator::agent::Heard::Solicitation), 1u);
+    events.clear();
+    control.Disconnect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_DISCONNECTED));
+    EXPECT_EQ(events, (Events{{AUTHEV_DISCONNECTING, 0},
+                              {AUTHEV_PROGRESS, 40},
+                              {AUTHEV_PROGRESS, 100},
+                              {AUTHEV_DISCONNECTED, 0}}));
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, AWindowThatRefusesMessagesForAWhileGetsThemAllInOrder) {
+    CAuthenticationControl control;
+    control.Initialize(window, true, "operator.example");
+    w32::FailPostMessages(window, 5);
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    EXPECT_EQ(events, kLogOn);
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, CancelWhileAuthenticatingFindsTheAgentAgain) {
+    agent->Configure([](emulator::agent::AgentBehaviour& b) {
+        b.Phase(emulator::agent::AgentPhase::Identity).silentFirst = 100;
+    });
+    CAuthenticationControl control;
+    control.Initialize(window, true, "operator.example");
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_PROGRESS));
+    events.clear();
+    control.Cancel();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    EXPECT_EQ(events, (Events{{AUTHEV_CANCELLED, 0}, {AUTHEV_AGENT_FOUND, 0}}));
+    control.Deactivate();
+}
+
+}  // namespace
