@@ -1,5 +1,6 @@
 #include "simlogon/auth/authentication_control.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -16,18 +17,36 @@ namespace {
 
 // CStayConnectedSignal: the caller's answer to the stay-connected question. Made on first use
 // and never destroyed.
+// While a question waits, the answer returns only once the protocol thread holds the engine
+// lock again, so that a request the caller makes after answering finds the answer carried out,
+// as it would if the lock had been held throughout.
 class CStayConnectedSignal {
   public:
-    CStayConnectedSignal() : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+    CStayConnectedSignal()
+        : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+          taken_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
     void Answer(bool stay) {
         stay_ = stay ? 1 : 0;
         SetEvent(event_);
+        if (waiting_)
+            WaitForSingleObject(taken_, INFINITE);
+    }
+    // The protocol thread, around its wait.
+    void BeginWait() {
+        ResetEvent(taken_);
+        waiting_ = true;
+    }
+    void EndWait() {
+        waiting_ = false;
+        SetEvent(taken_);
     }
     HANDLE Event() const { return event_; }
     bool Stay() const { return stay_ != 0; }
 
   private:
     HANDLE event_;
+    HANDLE taken_;
+    std::atomic<bool> waiting_{false};
     volatile uint8_t stay_ = 0;
 };
 
@@ -98,6 +117,7 @@ class EngineLock {
 
 bool LogonObjects::WaitForAnswer() {
     HANDLE lock = worker.EngineLock();
+    StaySignal().BeginWait();
     ReleaseMutex(lock);
     notifier.Deliver();
     HANDLE waits[] = {StaySignal().Event(), waitingWake};
@@ -106,6 +126,7 @@ bool LogonObjects::WaitForAnswer() {
         answered =
             WaitForMultipleObjects(waitingWake ? 2 : 1, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
     WaitForSingleObject(lock, INFINITE);
+    StaySignal().EndWait();
     return answered && StaySignal().Stay();
 }
 

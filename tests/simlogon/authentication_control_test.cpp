@@ -169,4 +169,56 @@ TEST_F(AuthenticationControlTest, CancelWhileAuthenticatingFindsTheAgentAgain) {
     control.Deactivate();
 }
 
+// An unanswered deregistration asks whether to stay. The caller's thread first makes a request
+// of its own, which needs the engine lock, and then answers.
+TEST_F(AuthenticationControlTest, TheStayConnectedQuestionIsAnsweredBothWays) {
+    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
+    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
+    agent->Configure([](emulator::agent::AgentBehaviour& b) {
+        b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
+    });
+    CAuthenticationControl control;
+    control.Initialize(window, true, "operator.example");
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    for (bool stay : {true, false}) {
+        SCOPED_TRACE(stay);
+        events.clear();
+        control.Disconnect();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_FAILED));
+        // Disconnect found a registration in force: the first time and, after staying, again.
+        EXPECT_EQ(events.front(), std::make_pair(uint32_t{AUTHEV_DISCONNECTING}, 0u));
+        EXPECT_EQ(events.back().second, AUTHFAIL_NO_ANSWER);
+        control.Connect();  // takes the lock while the question waits
+        control.StayConnected(stay);
+    }
+    // Not staying starts over.
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, DeactivateEndsTheWaitForTheStayConnectedAnswer) {
+    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
+    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
+    agent->Configure([](emulator::agent::AgentBehaviour& b) {
+        b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
+    });
+    CAuthenticationControl control;
+    control.Initialize(window, true, "operator.example");
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    control.Disconnect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_FAILED));
+    control.Deactivate();  // returns: the protocol thread ended
+    // Active again, it finds the agent anew.
+    events.clear();
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Deactivate();
+}
+
 }  // namespace
