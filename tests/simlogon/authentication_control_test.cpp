@@ -15,35 +15,12 @@
 #include "simlogon/auth/auth_events.h"
 #include "simlogon/auth/authentication_control.h"
 #include "simlogon/auth/sim_access.h"
+#include "tests/simlogon/scripted_sim.h"
 #include "tests/simlogon/udp_peer.h"
 
 namespace {
 
 using Events = std::vector<std::pair<uint32_t, uint32_t>>;
-
-const emulator::agent::Subscriber kSubscriber = {"262011234567890",
-                                                 {0x46, 0x5B, 0x5C, 0xE8, 0xB1, 0x99, 0xB4, 0x9F,
-                                                  0xAA, 0x5F, 0x0A, 0x2E, 0xE2, 0x38, 0xA6, 0xBC},
-                                                 emulator::sim::GsmAlgorithm::Comp128v1};
-
-class ScriptedSim : public CSimAccess {
-  public:
-    int Connect() override { return 1; }
-    int GetIMSI(uint8_t imsi[8]) override {
-        const uint8_t packed[8] = {0x26, 0x20, 0x11, 0x23, 0x45, 0x67, 0x89, 0x0F};
-        std::copy(packed, packed + 8, imsi);
-        return 0;
-    }
-    int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
-        std::array<uint8_t, 16> r{};
-        std::copy(rand, rand + 16, r.begin());
-        const auto t = emulator::sim::runGsmAlgorithm(kSubscriber.algorithm, kSubscriber.ki, r);
-        std::copy(t.kc.begin(), t.kc.end(), kc);
-        std::copy(t.sres.begin(), t.sres.end(), sres);
-        return 0;
-    }
-    void Close() override {}
-};
 
 class LoopbackFinder : public CLocalAddressFinder {
   public:
@@ -68,7 +45,7 @@ class AuthenticationControlTest : public ::testing::Test {
                           unsigned(random() % 256));
             emulator::agent::AgentOptions options;
             options.address = dotted;
-            options.subscribers = {kSubscriber};
+            options.subscribers = {kScriptedSubscriber};
             std::string error;
             agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
             if (agent)
