@@ -15,6 +15,7 @@
 #include "simlogon/auth/auth_events.h"
 #include "simlogon/auth/authentication_control.h"
 #include "simlogon/auth/sim_access.h"
+#include "tests/simlogon/event_window.h"
 #include "tests/simlogon/scripted_sim.h"
 #include "tests/simlogon/udp_peer.h"
 
@@ -29,10 +30,6 @@ class LoopbackFinder : public CLocalAddressFinder {
         return 0;
     }
 };
-
-LRESULT EventWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(window, message, wparam, lparam);
-}
 
 class AuthenticationControlTest : public ::testing::Test {
   protected:
@@ -55,40 +52,38 @@ class AuthenticationControlTest : public ::testing::Test {
         ASSERT_TRUE(SetRegistrySubStr(1, "", "AUTHPROTOCOL/SOLICIT_ADDRESS", agentText.c_str()));
         UseLocalAddressFinder([] { return std::make_unique<LoopbackFinder>(); });
         UseSimAccess([] { return std::make_unique<ScriptedSim>(); });
-        WNDCLASSA c{};
-        c.lpfnWndProc = EventWindow;
-        c.lpszClassName = "AuthEvents";
-        RegisterClassA(&c);
-        window = CreateWindowExA(0, "AuthEvents", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window.Handle(), nullptr);
     }
     void TearDown() override {
         UseSimAccess(nullptr);
         UseLocalAddressFinder(nullptr);
         w32::FailPostMessages(nullptr, 0);
-        DestroyWindow(window);
     }
 
-    // Takes the window's events until the one named has come, or the wait is over.
-    bool WaitForEvent(uint32_t code, std::chrono::seconds wait = std::chrono::seconds(10)) {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {
-            MSG message;
-            while (PeekMessageA(&message, window, WM_AUTH_EVENT, WM_AUTH_EVENT, PM_REMOVE)) {
-                events.push_back({uint32_t(message.wParam), uint32_t(message.lParam)});
-                if (message.wParam == code)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+    bool WaitForEvent(uint32_t code) { return window.WaitFor(code); }
+
+    // Deregistrations go unanswered, and the question comes after one retransmission a second.
+    void UnansweredDeregistrations() {
+        ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
+        ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
+        agent->Configure([](emulator::agent::AgentBehaviour& b) {
+            b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
+        });
+    }
+
+    // Initialised, active, and logged on.
+    void LogOn(CAuthenticationControl& control) {
+        control.Initialize(window.Handle(), true, "operator.example");
+        control.Activate();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+        control.Connect();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
     }
 
     std::unique_ptr<emulator::agent::NetworkAgent> agent;
     std::string agentText;
-    HWND window = nullptr;
-    Events events;
+    EventWindow window;
+    Events& events = window.events;
 };
 
 const Events kLogOn = {{AUTHEV_AGENT_FOUND, 0}, {AUTHEV_AUTH_STARTED, 0}, {AUTHEV_PROGRESS, 20},
@@ -99,7 +94,7 @@ const Events kLogOn = {{AUTHEV_AGENT_FOUND, 0}, {AUTHEV_AUTH_STARTED, 0}, {AUTHE
 TEST_F(AuthenticationControlTest, LogsOnAndOffThroughItsThreads) {
     CAuthenticationControl control;
     control.Connect();  // before the first Activate: the engine is idle
-    control.Initialize(window, true, "operator.example");
+    control.Initialize(window.Handle(), true, "operator.example");
     control.Activate();
     control.Activate();  // one protocol thread
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
@@ -119,8 +114,8 @@ TEST_F(AuthenticationControlTest, LogsOnAndOffThroughItsThreads) {
 
 TEST_F(AuthenticationControlTest, AWindowThatRefusesMessagesForAWhileGetsThemAllInOrder) {
     CAuthenticationControl control;
-    control.Initialize(window, true, "operator.example");
-    w32::FailPostMessages(window, 5);
+    control.Initialize(window.Handle(), true, "operator.example");
+    w32::FailPostMessages(window.Handle(), 5);
     control.Activate();
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
     control.Connect();
@@ -134,7 +129,7 @@ TEST_F(AuthenticationControlTest, CancelWhileAuthenticatingFindsTheAgentAgain) {
         b.Phase(emulator::agent::AgentPhase::Identity).silentFirst = 100;
     });
     CAuthenticationControl control;
-    control.Initialize(window, true, "operator.example");
+    control.Initialize(window.Handle(), true, "operator.example");
     control.Activate();
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
     control.Connect();
@@ -149,17 +144,9 @@ TEST_F(AuthenticationControlTest, CancelWhileAuthenticatingFindsTheAgentAgain) {
 // An unanswered deregistration asks whether to stay. The caller's thread first makes a request
 // of its own, which needs the engine lock, and then answers.
 TEST_F(AuthenticationControlTest, TheStayConnectedQuestionIsAnsweredBothWays) {
-    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
-    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
-    agent->Configure([](emulator::agent::AgentBehaviour& b) {
-        b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
-    });
+    UnansweredDeregistrations();
     CAuthenticationControl control;
-    control.Initialize(window, true, "operator.example");
-    control.Activate();
-    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
-    control.Connect();
-    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    LogOn(control);
     for (bool stay : {true, false}) {
         SCOPED_TRACE(stay);
         events.clear();
@@ -177,17 +164,9 @@ TEST_F(AuthenticationControlTest, TheStayConnectedQuestionIsAnsweredBothWays) {
 }
 
 TEST_F(AuthenticationControlTest, DeactivateEndsTheWaitForTheStayConnectedAnswer) {
-    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
-    ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
-    agent->Configure([](emulator::agent::AgentBehaviour& b) {
-        b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
-    });
+    UnansweredDeregistrations();
     CAuthenticationControl control;
-    control.Initialize(window, true, "operator.example");
-    control.Activate();
-    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
-    control.Connect();
-    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    LogOn(control);
     control.Disconnect();
     ASSERT_TRUE(WaitForEvent(AUTHEV_FAILED));
     control.Deactivate();  // returns: the protocol thread ended

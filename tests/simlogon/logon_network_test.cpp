@@ -15,25 +15,18 @@
 #include "simlogon/auth/authentication_control.h"
 #include "simlogon/auth/sim_access.h"
 #include "tests/simlogon/card_address.h"
+#include "tests/simlogon/event_window.h"
 #include "tests/simlogon/private_network.h"
 #include "tests/simlogon/scripted_sim.h"
 
 namespace {
-
-LRESULT EventWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(window, message, wparam, lparam);
-}
 
 class LogonNetworkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!private_network::IsRoot())
             GTEST_SKIP() << "needs root for a network namespace of its own";
-        ASSERT_TRUE(private_network::Enter());
-        ASSERT_TRUE(private_network::Ip("link add w36xcard type veth peer name w36xpeer"));
-        ASSERT_TRUE(private_network::Ip("link set w36xcard address 02:a0:f8:12:34:56"));
-        ASSERT_TRUE(private_network::Ip("link set w36xcard up"));
-        ASSERT_TRUE(private_network::Ip("link set w36xpeer up"));
+        ASSERT_TRUE(private_network::EnterWithCardLink());
         ASSERT_TRUE(private_network::Ip("addr add 10.77.0.1/24 dev w36xcard"));
         ASSERT_TRUE(private_network::Ip("addr add 10.77.0.2/24 dev w36xpeer"));
         SetCard(kCard);
@@ -44,42 +37,21 @@ class LogonNetworkTest : public ::testing::Test {
         agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
         ASSERT_TRUE(agent) << error;
         UseSimAccess([] { return std::make_unique<ScriptedSim>(); });
-        WNDCLASSA c{};
-        c.lpfnWndProc = EventWindow;
-        c.lpszClassName = "LogonEvents";
-        RegisterClassA(&c);
-        window = CreateWindowExA(0, "LogonEvents", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
     }
     void TearDown() override {
         UseSimAccess(nullptr);
         SetCard(Bytes(6, 0));
-        if (window)
-            DestroyWindow(window);
     }
 
-    bool WaitForEvent(uint32_t code) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            MSG message;
-            while (PeekMessageA(&message, window, WM_AUTH_EVENT, WM_AUTH_EVENT, PM_REMOVE)) {
-                codes.push_back(static_cast<uint32_t>(message.wParam));
-                if (message.wParam == code)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    bool WaitForEvent(uint32_t code) { return window.WaitFor(code); }
 
     std::unique_ptr<emulator::agent::NetworkAgent> agent;
-    HWND window = nullptr;
-    std::vector<uint32_t> codes;
+    EventWindow window;
 };
 
 TEST_F(LogonNetworkTest, ABroadcastSolicitationFindsTheAgentAndAnAddressChangeStartsOver) {
     CAuthenticationControl control;
-    control.Initialize(window, true, "operator.example");
+    control.Initialize(window.Handle(), true, "operator.example");
     control.Activate();
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
     control.Connect();
@@ -88,7 +60,6 @@ TEST_F(LogonNetworkTest, ABroadcastSolicitationFindsTheAgentAndAnAddressChangeSt
     // The card's interface gets another address; the deregistration finds it out.
     ASSERT_TRUE(private_network::Ip("addr del 10.77.0.1/24 dev w36xcard"));
     ASSERT_TRUE(private_network::Ip("addr add 10.77.0.5/24 dev w36xcard"));
-    codes.clear();
     control.Disconnect();
     ASSERT_TRUE(WaitForEvent(AUTHEV_ADDRESS_CHANGED));
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));  // solicited again from the new address
