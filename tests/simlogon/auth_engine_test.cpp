@@ -353,6 +353,67 @@ TEST(AuthEngine, EachSimRunHasItsOwnTimeout) {
     EXPECT_EQ(events.front(), (PostedEvent{AUTHEV_FAILED, AUTHFAIL_SIM}));
 }
 
+TEST(AuthEngine, AdvertisementsWithoutTheAddressOrTheValueAreIgnored) {
+    for (const bool withAddress : {false, true}) {
+        AgentBehaviour behaviour;
+        behaviour.advertiseAddress = withAddress;
+        behaviour.advertisedList =
+            withAddress ? std::vector<uint32_t>{2, 3} : std::vector<uint32_t>{1};
+        EngineHarness h(behaviour);
+        ASSERT_TRUE(h.Ready());
+        h.Start();
+        EXPECT_EQ(h.engine.State(), AuthState::Soliciting) << withAddress;
+        EXPECT_EQ(h.TakeEvents(), Events{});
+    }
+}
+
+TEST(AuthEngine, AnAcceptanceOfLifetime0OutsideADeregistrationIsIgnored) {
+    EngineHarness h;
+    ASSERT_TRUE(h.Ready());
+    h.LogOn();
+    h.agent->Configure([](AgentBehaviour& b) { b.grantedLifetime = 0; });
+    h.TakeEvents();
+    h.Advance(30.1);  // the refresh is answered with lifetime 0, and repeated every 4 s
+    h.Advance(8);
+    EXPECT_EQ(h.agent->Count(Heard::Registration), 3u);
+    EXPECT_EQ(h.engine.State(), AuthState::Registered);
+    EXPECT_EQ(h.TakeEvents(), Events{});
+}
+
+TEST(AuthEngine, ARejectedDeregistrationDisconnectsWhenItsRetryTimerFires) {
+    AgentBehaviour behaviour;
+    behaviour.Phase(AgentPhase::Deregistration).rejectText = "403 gone";
+    EngineHarness h(behaviour);
+    ASSERT_TRUE(h.Ready());
+    h.LogOn();
+    h.engine.Disconnect();
+    h.Settle();
+    EXPECT_EQ(h.engine.State(), AuthState::Deregistering);
+    h.TakeEvents();
+    h.Advance(4);
+    const Events events = h.TakeEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], (PostedEvent{AUTHEV_PROGRESS, 100}));
+    EXPECT_EQ(events[1], (PostedEvent{AUTHEV_DISCONNECTED, 0}));
+}
+
+TEST(AuthEngine, CancelWhileTheChallengeResponseWaitsDeregistersWithTheNewKey) {
+    AgentBehaviour behaviour;
+    behaviour.Phase(AgentPhase::Challenge).silentFirst = 100;
+    EngineHarness h(behaviour);
+    ASSERT_TRUE(h.Ready());
+    h.LogOn();
+    ASSERT_EQ(h.engine.State(), AuthState::ChallengeSent);
+    h.TakeEvents();
+    h.Cancel();
+    EXPECT_EQ(h.agent->Count(Heard::Deregistration), 1u);  // signed with the new key
+    const Events events = h.TakeEvents();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0], (PostedEvent{AUTHEV_DISCONNECTING, 0}));
+    EXPECT_EQ(events[2], (PostedEvent{AUTHEV_PROGRESS, 100}));
+    EXPECT_EQ(events[3], (PostedEvent{AUTHEV_DISCONNECTED, 0}));
+}
+
 TEST(AuthEngine, FailureTextNumbers) {
     const std::vector<std::pair<std::string, uint32_t>> cases = {
         {"1234", 123},    {"", 0},
