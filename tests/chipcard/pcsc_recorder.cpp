@@ -53,7 +53,8 @@ extern "C" {
 RECORDER_API extern const IoRequest g_rgSCardT0Pci;
 const IoRequest g_rgSCardT0Pci = {1, sizeof(IoRequest)};
 
-RECORDER_API LONG SCardEstablishContext(DWORD scope, const void* r1, const void* r2, LONG* context) {
+RECORDER_API LONG SCardEstablishContext(DWORD scope, const void* r1, const void* r2,
+                                        LONG* context) {
     using F = LONG (*)(DWORD, const void*, const void*, LONG*);
     return real<F>("SCardEstablishContext")(scope, r1, r2, context);
 }
@@ -62,8 +63,7 @@ RECORDER_API LONG SCardReleaseContext(LONG context) {
     return real<LONG (*)(LONG)>("SCardReleaseContext")(context);
 }
 
-RECORDER_API LONG SCardListReaders(LONG context, const char* groups, char* readers,
-                                   DWORD* length) {
+RECORDER_API LONG SCardListReaders(LONG context, const char* groups, char* readers, DWORD* length) {
     using F = LONG (*)(LONG, const char*, char*, DWORD*);
     return real<F>("SCardListReaders")(context, groups, readers, length);
 }

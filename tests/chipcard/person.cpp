@@ -95,12 +95,29 @@ int Person::focusedControl(HWND window) const {
     return node ? node->id : 0;
 }
 
+void Person::settle() {
+    awaitThat([] { return w32::PendingInput() == 0; }, "the input taken");
+    // A message to the keyboard's window returns once its thread is done with the input.
+    if (HWND foreground = GetForegroundWindow())
+        SendMessageA(foreground, WM_NULL, 0, 0);
+}
+
+// Enter and Escape may end the window; their release then waits for the next one, so they are
+// not waited for.
+void Person::press(UINT key, UINT modifiers) {
+    w32::PressKey(key, modifiers);
+    if (key != VK_RETURN && key != VK_ESCAPE)
+        settle();
+}
+
 void Person::type(HWND window, std::string_view text) {
+    settle();
     const int field = focusedControl(window);
     const size_t before = textOf(window, field).size();
     w32::TypeText(text);
-    awaitThat([&] { return textOf(window, field).size() == before + text.size(); },
-              "the typed characters in control " + std::to_string(field));
+    if (!awaitThat([&] { return textOf(window, field).size() == before + text.size(); },
+                   "the typed characters in control " + std::to_string(field)))
+        ADD_FAILURE() << w32::DescribeWindowTree(look(window));
 }
 
 }  // namespace test

@@ -40,11 +40,17 @@ class Person {
     // Types into the control with the focus, and waits until the control shows as many
     // characters more.
     void type(HWND window, std::string_view text);
-    void press(UINT key, UINT modifiers = 0) { w32::PressKey(key, modifiers); }
+    // Presses a key, and waits until the window with the keyboard took it (Enter and Escape:
+    // not waited for).
+    void press(UINT key, UINT modifiers = 0);
     // Clicks a control of the window.
     void click(HWND window, int id) { w32::Click(GetDlgItem(window, id)); }
 
     w32::RecordingResponder responder;
+
+  private:
+    // Waits until the input was taken and its thread finished handling it.
+    void settle();
 };
 
 }  // namespace test

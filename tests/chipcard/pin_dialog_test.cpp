@@ -85,9 +85,9 @@ TEST_F(PinDialogTest, UnblockDialogEnablesOkForFourToEightAndWantsTheSameNewPinT
     const auto mismatch = person.awaitMessageBox(1);
     EXPECT_EQ(mismatch.text, "The entered PIN codes are not identical.");
     EXPECT_EQ(mismatch.icon(), MB_ICONWARNING);
-    EXPECT_TRUE(person.awaitThat(
-        [&] { return person.focusedControl(dialog) == kUnblockConfirmField; },
-        "the focus on the confirmation"));
+    EXPECT_TRUE(
+        person.awaitThat([&] { return person.focusedControl(dialog) == kUnblockConfirmField; },
+                         "the focus on the confirmation"));
     EXPECT_EQ(sentWithInstruction(0x2C), 0u);
     person.press(VK_ESCAPE);
     EXPECT_EQ(result(unblock), 0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "emulator/sim/card_file.h"
@@ -43,11 +45,24 @@ std::future<int> PinFixture::run(std::function<int()> operation, bool openFirst)
     });
 }
 
+// The test's thread serves its own windows meanwhile (a message box of the operation may be
+// owned by one). An operation that never finishes ends the test program rather than hang it.
 int PinFixture::result(std::future<int>& operation) {
-    if (operation.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto finished = [&] {
+        w32::RunMessagesUntilIdle();
+        return operation.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready;
+    };
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() < until)
+            continue;
         ADD_FAILURE() << "the operation did not finish";
-        while (operation.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        for (int i = 0; i < 100 && !finished(); ++i)
             MsgManG.Publish(SC_PIN_BUS_TOPIC, SC_PIN_BUS_MESSAGE, WM_CLOSE, 0, 0);
+        if (!finished()) {
+            std::fprintf(stderr, "the operation still did not finish\n");
+            std::_Exit(1);
+        }
     }
     return operation.get();
 }

@@ -60,8 +60,8 @@ class PinFixture : public ::testing::Test {
 }  // namespace test
 
 // Starts the daemon with the card; skips without root.
-#define W36X_START_CARD(card)            \
-    do {                                 \
-        start(card);                     \
-        W36X_REQUIRE_PCSCD(*pcscd);      \
+#define W36X_START_CARD(card)       \
+    do {                            \
+        start(card);                \
+        W36X_REQUIRE_PCSCD(*pcscd); \
     } while (0)

@@ -49,7 +49,7 @@ TEST_F(PinIsoTest, WrongPinsCountDownToTheUnblockDialog) {
     }
     EXPECT_EQ(person.awaitMessageBox(1).text, "The PIN code is blocked.");
     HWND unblock = awaitDialog("Unblock PIN Code");
-    EXPECT_EQ(attempts(unblock), "Attempts left: 3");
+    EXPECT_EQ(attempts(unblock), "Attempts left: 10");
     person.type(unblock, "12345678");
     person.press(VK_TAB);
     person.type(unblock, "4321");

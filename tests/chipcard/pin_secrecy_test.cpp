@@ -60,7 +60,8 @@ TEST_F(PinSecrecyTest, NoCodeReachesTheLogAFileOrAMessage) {
     EXPECT_TRUE(w32::SaveWindowPicture(dialog, (folder / "change.png").string()));
     person.press(VK_RETURN);
     ASSERT_EQ(result(change), 1);
-    EXPECT_EQ(card().pin->value, (emulator::sim::CodeBytes{'5', '9', '2', '6', '3', '8', '1', '7'}));
+    EXPECT_EQ(card().pin->value,
+              (emulator::sim::CodeBytes{'5', '9', '2', '6', '3', '8', '1', '7'}));
 
     SCPinLockPin();
     auto relock = run(SCPinUnlockPin);
@@ -82,8 +83,7 @@ TEST_F(PinSecrecyTest, NoCodeReachesTheLogAFileOrAMessage) {
             const std::string content = contentOf(entry.path());
             ++searched;
             for (const std::string& code : {kPin, kPuk, kNewPin})
-                EXPECT_EQ(content.find(code), std::string::npos)
-                    << entry.path() << " holds a code";
+                EXPECT_EQ(content.find(code), std::string::npos) << entry.path() << " holds a code";
         }
     }
     EXPECT_GE(searched, 4u);  // the log, the two pictures, the daemon's log at least

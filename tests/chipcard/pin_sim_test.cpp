@@ -29,8 +29,8 @@ TEST_F(PinSimTest, TheTypedPinIsVerifiedAndThenKnownWithoutADialog) {
     enter(dialog, "1234");
     EXPECT_EQ(result(unlock), 1);
     EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
-    EXPECT_TRUE(sent({0xA0, 0x20, 0x00, 0x01, 0x08, 0x31, 0x32, 0x33, 0x34, 0xFF, 0xFF, 0xFF,
-                      0xFF}));
+    EXPECT_TRUE(
+        sent({0xA0, 0x20, 0x00, 0x01, 0x08, 0x31, 0x32, 0x33, 0x34, 0xFF, 0xFF, 0xFF, 0xFF}));
 
     // A later session: the known PIN is presented without asking.
     SCI_CloseSession();
@@ -79,9 +79,10 @@ TEST_F(PinSimTest, WrongPinsCountDownToTheUnblockDialog) {
     EXPECT_EQ(result(unlock), 1);
     EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
     EXPECT_EQ(SC_PinKnown, 1);
-    EXPECT_TRUE(sent(unit({0xA0, 0x2C, 0x00, 0x00, 0x10}, {padded("12345678", 0xFF), gsm("4321")})));
-    EXPECT_EQ(card().pin->value, (emulator::sim::CodeBytes{'4', '3', '2', '1', 0xFF, 0xFF, 0xFF,
-                                                           0xFF}));
+    EXPECT_TRUE(
+        sent(unit({0xA0, 0x2C, 0x00, 0x00, 0x10}, {padded("12345678", 0xFF), gsm("4321")})));
+    EXPECT_EQ(card().pin->value,
+              (emulator::sim::CodeBytes{'4', '3', '2', '1', 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(card().pin->triesLeft, 3);
 }
 
@@ -106,8 +107,8 @@ TEST_F(PinSimTest, AWrongPukCountsDownAndTheUnblockDialogComesBack) {
 
 TEST_F(PinSimTest, ABlockedCardIsReportedSystemModalWithoutADialog) {
     W36X_START_CARD("kind gsm\npin 1234 0 3\npuk 12345678 0 10\n");
-    HWND page = CreateWindowExA(0, WC_DIALOG, "Smart card page", WS_POPUP, 0, 0, 100, 100,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateWindowExA(0, WC_DIALOG, "Smart card page", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
     SCStatusSetParent(page);
     auto unlock = run(SCPinUnlockPin, true);
     EXPECT_EQ(result(unlock), 0);
@@ -159,12 +160,13 @@ TEST_F(PinSimTest, ChangeDisableEnableAndLock) {
     EXPECT_TRUE(recorder::sent().empty());
     for (int i = 0; i < 4; ++i)
         person.press(VK_BACK);
-    person.awaitThat([&] { return person.textOf(dialog, kOldPinField).empty(); }, "old PIN cleared");
+    person.awaitThat([&] { return person.textOf(dialog, kOldPinField).empty(); },
+                     "old PIN cleared");
     enter(dialog, "1234");
     EXPECT_EQ(result(change), 1);
     EXPECT_TRUE(sent(unit({0xA0, 0x24, 0x00, 0x01, 0x10}, {gsm("1234"), gsm("5678")})));
-    EXPECT_EQ(card().pin->value, (emulator::sim::CodeBytes{'5', '6', '7', '8', 0xFF, 0xFF, 0xFF,
-                                                           0xFF}));
+    EXPECT_EQ(card().pin->value,
+              (emulator::sim::CodeBytes{'5', '6', '7', '8', 0xFF, 0xFF, 0xFF, 0xFF}));
 
     // Disable with the known PIN: no dialog.
     recorder::clear();
