@@ -65,63 +65,62 @@ std::string okStates(Person& person, HWND dialog, int field) {
     return states;
 }
 
-TEST_F(PinDialogTest, UnblockDialogEnablesOkForFourToEightAndWantsTheSameNewPinTwice) {
-    W36X_START_CARD("kind gsm\npin 1234 0 3\npuk 12345678\n");
-    auto unblock = run(SCPinPukChangePin, true);
-    HWND dialog = awaitDialog("Unblock PIN Code");
-    EXPECT_FALSE(person.enabled(dialog, IDOK));
-    EXPECT_EQ(person.focusedControl(dialog), kPukField);
-    person.type(dialog, "12345678");
-    person.press(VK_TAB);
-    person.type(dialog, "1234");
-    EXPECT_FALSE(person.enabled(dialog, IDOK));  // no confirmation yet
-    person.press(VK_TAB);
-    person.awaitThat([&] { return person.focusedControl(dialog) == kUnblockConfirmField; },
-                     "the focus on the confirmation");
-    EXPECT_EQ(okStates(person, dialog, kUnblockConfirmField), "---EEEEE-");
-    person.type(dialog, "1235");
-    savePicture(dialog, "unblock_dialog");
-    person.press(VK_RETURN);
-    const auto mismatch = person.awaitMessageBox(1);
-    EXPECT_EQ(mismatch.text, "The entered PIN codes are not identical.");
-    EXPECT_EQ(mismatch.icon(), MB_ICONWARNING);
-    EXPECT_TRUE(
-        person.awaitThat([&] { return person.focusedControl(dialog) == kUnblockConfirmField; },
-                         "the focus on the confirmation"));
-    EXPECT_EQ(sentWithInstruction(0x2C), 0u);
-    person.press(VK_ESCAPE);
-    EXPECT_EQ(result(unblock), 0);
-    EXPECT_EQ(SC_PinStatus, SC_PIN_UNBLOCK_CANCELLED);
-}
+struct NewPinCase {
+    const char* caption;
+    int (*operation)();
+    int firstField;
+    const char* first;  // typed into the first field
+    int confirmField;   // reached by two Tabs, after 1234 into the new PIN
+    int focusAfterMismatch;
+    const char* picture;
+    int32_t statusAfterCancel;
+};
 
-TEST_F(PinDialogTest, ChangeDialogEnablesOkForFourToEightAndPutsAMismatchOnTheNewPin) {
+// The dialogs that take a new PIN twice: OK is enabled exactly while both are 4 to 8
+// characters long, and 1234 confirmed as 1235 is refused with the warning, the focus where
+// the dialog puts it and nothing sent.
+TEST_F(PinDialogTest, NewPinDialogsEnableOkForFourToEightAndWantTheSamePinTwice) {
     W36X_START_CARD(kSim);
     auto unlock = run(SCPinUnlockPin, true);
     enter(awaitDialog("Enter PIN Code"), "1234");
     ASSERT_EQ(result(unlock), 1);
-    recorder::clear();
-    auto change = run(SCPinChangePin);
-    HWND dialog = awaitDialog("Change PIN Code");
-    EXPECT_EQ(person.focusedControl(dialog), kOldPinField);
-    person.type(dialog, "1234");
-    person.press(VK_TAB);
-    person.type(dialog, "1234");
-    person.press(VK_TAB);
-    person.awaitThat([&] { return person.focusedControl(dialog) == kChangeConfirmField; },
-                     "the focus on the confirmation");
-    EXPECT_EQ(okStates(person, dialog, kChangeConfirmField), "---EEEEE-");
-    person.type(dialog, "1235");
-    savePicture(dialog, "change_dialog");
-    person.press(VK_RETURN);
-    const auto mismatch = person.awaitMessageBox(1);
-    EXPECT_EQ(mismatch.text, "The entered PIN codes are not identical.");
-    EXPECT_EQ(mismatch.icon(), MB_ICONWARNING);
-    EXPECT_TRUE(person.awaitThat([&] { return person.focusedControl(dialog) == kNewPinField; },
-                                 "the focus on the new PIN"));
-    EXPECT_TRUE(recorder::sent().empty());
-    person.click(dialog, IDCANCEL);
-    EXPECT_EQ(result(change), 0);
-    EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);  // the change dialog leaves it
+    const NewPinCase cases[] = {
+        // The change dialog leaves the status as it was.
+        {"Change PIN Code", SCPinChangePin, kOldPinField, "1234", kChangeConfirmField, kNewPinField,
+         "change_dialog", SC_PIN_VERIFIED},
+        {"Unblock PIN Code", SCPinPukChangePin, kPukField, "12345678", kUnblockConfirmField,
+         kUnblockConfirmField, "unblock_dialog", SC_PIN_UNBLOCK_CANCELLED},
+    };
+    size_t boxes = 0;
+    for (const NewPinCase& c : cases) {
+        SCOPED_TRACE(c.caption);
+        recorder::clear();
+        auto operation = run(c.operation, !pSmartCardReader);
+        HWND dialog = awaitDialog(c.caption);
+        EXPECT_FALSE(person.enabled(dialog, IDOK));
+        EXPECT_EQ(person.focusedControl(dialog), c.firstField);
+        person.type(dialog, c.first);
+        person.press(VK_TAB);
+        person.type(dialog, "1234");
+        EXPECT_FALSE(person.enabled(dialog, IDOK));  // no confirmation yet
+        person.press(VK_TAB);
+        EXPECT_EQ(person.focusedControl(dialog), c.confirmField);
+        EXPECT_EQ(okStates(person, dialog, c.confirmField), "---EEEEE-");
+        person.type(dialog, "1235");
+        savePicture(dialog, c.picture);
+        person.press(VK_RETURN);
+        const auto mismatch = person.awaitMessageBox(++boxes);
+        EXPECT_EQ(mismatch.text, "The entered PIN codes are not identical.");
+        EXPECT_EQ(mismatch.icon(), MB_ICONWARNING);
+        EXPECT_TRUE(
+            person.awaitThat([&] { return person.focusedControl(dialog) == c.focusAfterMismatch; },
+                             "the focus after the mismatch"));
+        EXPECT_EQ(sentWithInstruction(0x24), 0u);
+        EXPECT_EQ(sentWithInstruction(0x2C), 0u);
+        person.click(dialog, IDCANCEL);
+        EXPECT_EQ(result(operation), 0);
+        EXPECT_EQ(SC_PinStatus, c.statusAfterCancel);
+    }
 }
 
 TEST_F(PinDialogTest, F1OpensTheHelpFinderOrTheControlsPopup) {
@@ -157,6 +156,7 @@ TEST_F(PinDialogTest, EnterPinPublishedFromAnotherThreadClosesTheDialog) {
     enter(awaitDialog("Enter PIN Code"), "1234");
     ASSERT_EQ(result(unlock), 1);
     const BusCase cases[] = {
+        // The change dialog leaves the status as it was.
         {"Change PIN Code", SCPinChangePin, SC_PIN_VERIFIED},
         {"Unblock PIN Code", SCPinPukChangePin, SC_PIN_UNBLOCK_CANCELLED},
         {"Enter PIN Code", SCPinUnlockPin, SC_PIN_NOT_GIVEN},

@@ -98,4 +98,25 @@ void PinFixture::enter(HWND dialog, const std::string& digits) {
     person.press(VK_RETURN);
 }
 
+void PinFixture::fillIn(HWND dialog, const std::vector<std::string>& codes,
+                        const std::function<void()>& beforeEnter) {
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            person.press(VK_TAB);
+        person.type(dialog, codes[i]);
+    }
+    if (beforeEnter)
+        beforeEnter();
+    person.press(VK_RETURN);
+}
+
+void PinFixture::spendPinTries(int left) {
+    for (HWND dialog = nullptr; left > 0; --left) {
+        dialog = awaitDialog("Enter PIN Code", dialog);
+        EXPECT_EQ(attempts(dialog), "Attempts left: " + std::to_string(left));
+        EXPECT_EQ(card().pin->triesLeft, left);
+        enter(dialog, "1111");
+    }
+}
+
 }  // namespace test

@@ -52,6 +52,13 @@ class PinFixture : public ::testing::Test {
     std::string attempts(HWND dialog) const;
     // Types a code into the focused field and presses Enter.
     void enter(HWND dialog, const std::string& digits);
+    // Types the codes into the fields from the focused one on, Tab between them, then (after
+    // beforeEnter, when given) Enter.
+    void fillIn(HWND dialog, const std::vector<std::string>& codes,
+                const std::function<void()>& beforeEnter = {});
+    // A wrong PIN into each PIN dialog while the tries count down from left, the dialog and the
+    // card agreeing on the count each time.
+    void spendPinTries(int left);
 
     std::unique_ptr<PrivatePcscd> pcscd;
     Person person;

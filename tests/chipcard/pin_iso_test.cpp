@@ -40,21 +40,11 @@ TEST_F(PinIsoTest, TheTypedPinIsVerifiedInTheCardsDirectory) {
 TEST_F(PinIsoTest, WrongPinsCountDownToTheUnblockDialog) {
     W36X_START_CARD(kIsoCard);
     auto unlock = run(SCPinUnlockPin, true);
-    HWND dialog = nullptr;
-    for (int left = 3; left > 0; --left) {
-        dialog = awaitDialog("Enter PIN Code", dialog);
-        EXPECT_EQ(attempts(dialog), "Attempts left: " + std::to_string(left));
-        EXPECT_EQ(card().pin->triesLeft, left);
-        enter(dialog, "1111");
-    }
+    spendPinTries(3);
     EXPECT_EQ(person.awaitMessageBox(1).text, "The PIN code is blocked.");
     HWND unblock = awaitDialog("Unblock PIN Code");
     EXPECT_EQ(attempts(unblock), "Attempts left: 10");
-    person.type(unblock, "12345678");
-    person.press(VK_TAB);
-    person.type(unblock, "4321");
-    person.press(VK_TAB);
-    enter(unblock, "4321");
+    fillIn(unblock, {"12345678", "4321", "4321"});
     EXPECT_EQ(result(unlock), 1);
     EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
     EXPECT_TRUE(sent({0x00, 0x2C, 0x00, 0x01}));  // the PUK tries, as four bytes
@@ -89,11 +79,7 @@ TEST_F(PinIsoTest, ChangeAndEnable) {
     ASSERT_EQ(result(unlock), 1);
     auto change = run(SCPinChangePin);
     HWND dialog = awaitDialog("Change PIN Code");
-    person.type(dialog, "1234");
-    person.press(VK_TAB);
-    person.type(dialog, "20202020");
-    person.press(VK_TAB);
-    enter(dialog, "20202020");
+    fillIn(dialog, {"1234", "20202020", "20202020"});
     EXPECT_EQ(result(change), 1);
     EXPECT_TRUE(sent(unit({0x00, 0x24, 0x00, 0x01, 0x10}, {iso("1234"), iso("20202020")})));
     EXPECT_EQ(card().pin->value,

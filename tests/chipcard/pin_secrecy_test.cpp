@@ -41,24 +41,15 @@ TEST_F(PinSecrecyTest, NoCodeReachesTheLogAFileOrAMessage) {
         enter(dialog, wrong);
     }
     HWND unblock = awaitDialog("Unblock PIN Code");
-    person.type(unblock, kPuk);
-    person.press(VK_TAB);
-    person.type(unblock, kNewPin);
-    person.press(VK_TAB);
-    person.type(unblock, kNewPin);
-    EXPECT_TRUE(w32::SaveWindowPicture(unblock, (folder / "unblock.png").string()));
-    person.press(VK_RETURN);
+    fillIn(unblock, {kPuk, kNewPin, kNewPin}, [&] {
+        EXPECT_TRUE(w32::SaveWindowPicture(unblock, (folder / "unblock.png").string()));
+    });
     ASSERT_EQ(result(unlock), 1);
 
     auto change = run(SCPinChangePin);
     dialog = awaitDialog("Change PIN Code");
-    person.type(dialog, kNewPin);
-    person.press(VK_TAB);
-    person.type(dialog, kPin);
-    person.press(VK_TAB);
-    person.type(dialog, kPin);
-    EXPECT_TRUE(w32::SaveWindowPicture(dialog, (folder / "change.png").string()));
-    person.press(VK_RETURN);
+    fillIn(dialog, {kNewPin, kPin, kPin},
+           [&] { EXPECT_TRUE(w32::SaveWindowPicture(dialog, (folder / "change.png").string())); });
     ASSERT_EQ(result(change), 1);
     EXPECT_EQ(card().pin->value,
               (emulator::sim::CodeBytes{'5', '9', '2', '6', '3', '8', '1', '7'}));

@@ -55,13 +55,7 @@ TEST_F(PinSimTest, WrongPinsCountDownToTheUnblockDialog) {
     W36X_START_CARD(kSim);
     SCStatusSetParent(nullptr);
     auto unlock = run(SCPinUnlockPin, true);
-    HWND dialog = nullptr;
-    for (int left = 3; left > 0; --left) {
-        dialog = awaitDialog("Enter PIN Code", dialog);
-        EXPECT_EQ(attempts(dialog), "Attempts left: " + std::to_string(left));
-        EXPECT_EQ(card().pin->triesLeft, left);
-        enter(dialog, "1111");
-    }
+    spendPinTries(3);
     const auto blocked = person.awaitMessageBox(1);
     EXPECT_EQ(blocked.text, "The PIN code is blocked.");
     EXPECT_EQ(blocked.caption, "Orvek W362/W363");
@@ -71,11 +65,7 @@ TEST_F(PinSimTest, WrongPinsCountDownToTheUnblockDialog) {
     HWND unblock = awaitDialog("Unblock PIN Code");
     EXPECT_EQ(attempts(unblock), "Attempts left: 10");
     EXPECT_EQ(card().pin->triesLeft, 0);
-    person.type(unblock, "12345678");
-    person.press(VK_TAB);
-    person.type(unblock, "4321");
-    person.press(VK_TAB);
-    enter(unblock, "4321");
+    fillIn(unblock, {"12345678", "4321", "4321"});
     EXPECT_EQ(result(unlock), 1);
     EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
     EXPECT_EQ(SC_PinKnown, 1);
@@ -91,11 +81,7 @@ TEST_F(PinSimTest, AWrongPukCountsDownAndTheUnblockDialogComesBack) {
     auto unblock = run(SCPinPukChangePin, true);
     HWND dialog = awaitDialog("Unblock PIN Code");
     EXPECT_EQ(attempts(dialog), "Attempts left: 2");
-    person.type(dialog, "87654321");
-    person.press(VK_TAB);
-    person.type(dialog, "4321");
-    person.press(VK_TAB);
-    enter(dialog, "4321");
+    fillIn(dialog, {"87654321", "4321", "4321"});
     dialog = awaitDialog("Unblock PIN Code", dialog);
     EXPECT_EQ(attempts(dialog), "Attempts left: 1");
     EXPECT_EQ(card().puk->triesLeft, 1);
@@ -147,11 +133,7 @@ TEST_F(PinSimTest, ChangeDisableEnableAndLock) {
     recorder::clear();
     auto change = run(SCPinChangePin);
     HWND dialog = awaitDialog("Change PIN Code");
-    person.type(dialog, "9999");
-    person.press(VK_TAB);
-    person.type(dialog, "5678");
-    person.press(VK_TAB);
-    enter(dialog, "5678");
+    fillIn(dialog, {"9999", "5678", "5678"});
     const auto wrongOld = person.awaitMessageBox(1);
     EXPECT_EQ(wrongOld.text, "The old PIN code is not correct. Failed to change the PIN code.");
     EXPECT_EQ(wrongOld.icon(), MB_ICONERROR);
