@@ -182,6 +182,34 @@ TEST_F(PinSimTest, ChangeDisableEnableAndLock) {
     EXPECT_EQ(result(relock), 0);
 }
 
+// A known PIN that the card no longer takes (changed elsewhere) is tried once and forgotten:
+// the next unlock asks at once instead of spending another try on it.
+TEST_F(PinSimTest, AKnownPinTheCardRefusesIsForgotten) {
+    W36X_START_CARD(kSim);
+    auto unlock = run(SCPinUnlockPin, true);
+    enter(awaitDialog("Enter PIN Code"), "1234");
+    ASSERT_EQ(result(unlock), 1);
+    Bytes change = unit({0xA0, 0x24, 0x00, 0x01, 0x10}, {gsm("1234"), gsm("9999")});
+    Bytes answer(2);
+    unsigned long length = 2;
+    ASSERT_EQ(SCI_Transmit(change.data(), change.size(), answer.data(), &length), 0);
+    ASSERT_EQ(answer, (Bytes{0x90, 0x00}));
+    SCI_CloseSession();
+
+    auto refused = run(SCPinUnlockPin, true);
+    HWND dialog = awaitDialog("Enter PIN Code");
+    EXPECT_EQ(attempts(dialog), "Attempts left: 2");  // the known PIN was tried once
+    person.press(VK_ESCAPE);
+    EXPECT_EQ(result(refused), 0);
+    EXPECT_EQ(SC_PinKnown, 0);
+    auto next = run(SCPinUnlockPin, true);
+    dialog = awaitDialog("Enter PIN Code");
+    EXPECT_EQ(attempts(dialog), "Attempts left: 2");
+    EXPECT_EQ(card().pin->triesLeft, 2);
+    enter(dialog, "9999");
+    EXPECT_EQ(result(next), 1);
+}
+
 // A PIN the card refuses while enabling is not kept as known: a later unlock asks again
 // instead of spending a try the user never typed.
 TEST_F(PinSimTest, AWrongPinWhileEnablingIsNotKept) {

@@ -12,6 +12,7 @@
 #include "chipcard/session.h"
 #include "platform/win32/user/input.h"
 #include "tests/chipcard/pcsc_standin.h"
+#include "tests/fuzz/answer_stream.h"
 #include "tests/fuzz/fuzz_target.h"
 
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
@@ -61,14 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     standin::Script& s = standin::reset();
     s.readers = {{"Reader 0", true}};
     const std::vector<uint8_t> answers(data, data + size);
-    s.card = [answers, at = size_t{0}](const standin::Bytes&) mutable {
-        if (at >= answers.size())
-            return standin::Bytes{0x6F, 0x00};
-        const size_t n = std::min<size_t>(answers[at], answers.size() - at - 1);
-        standin::Bytes answer(answers.begin() + at + 1, answers.begin() + at + 1 + n);
-        at += 1 + n;
-        return answer;
-    };
+    s.card = AnswersFrom(answers);
     if (!SCI_OpenSession())
         return 0;
     const uint8_t code[8] = {'1', '2', '3', '4', 0xFF, 0xFF, 0xFF, 0xFF};
