@@ -26,7 +26,17 @@ TEST_F(PinSimTest, TheTypedPinIsVerifiedAndThenKnownWithoutADialog) {
     HWND dialog = awaitDialog("Enter PIN Code");
     EXPECT_EQ(attempts(dialog), "Attempts left: 3");
     EXPECT_EQ(person.focusedControl(dialog), kPinField);
-    enter(dialog, "1234");
+    // Topmost, owned by the desktop, its PIN field masked and for digits only.
+    const w32::WindowNode tree = person.look(dialog);
+    EXPECT_TRUE(tree.ex_style & WS_EX_TOPMOST);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);
+    const DWORD field = tree.FindId(kPinField)->style;
+    EXPECT_TRUE((field & ES_PASSWORD) && (field & ES_NUMBER));
+    w32::TypeText("12ab");
+    person.awaitThat([&] { return w32::PendingInput() == 0; }, "the keys taken");
+    person.type(dialog, "34");
+    EXPECT_EQ(person.textOf(dialog, kPinField), "****");  // the letters were refused
+    enter(dialog, "");
     EXPECT_EQ(result(unlock), 1);
     EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
     EXPECT_TRUE(
