@@ -1,10 +1,13 @@
 // SCI_DIR and the card: the session around the directory, and the whole list moved to and
-// from the card under the progress window. Decisions of our own: Open counts Used from the
-// list it keeps; Load takes the card's block count before it parses, so Capacity and Free
+// from the card under the progress window. Decisions of our own: Open forgets what the SIM's
+// records held (another card, or messages stored since, may be in them now) and counts Used
+// from the list it keeps; Load takes the card's block count before it parses, so Capacity and Free
 // are the card's; a stream that does not fit the card is not written at all
 // (ERROR_NOT_ENOUGH_MEMORY); a stream that ends before its 'T' or names a size below zero or
 // past its end is SCERR_BAD_DIRECTORY, a stream announced with more blocks than 8192 bytes
 // need is SCERR_NO_DIRECTORY.
+#include <algorithm>
+
 #include "chipcard/block_commands.h"
 #include "chipcard/directory.h"
 #include "chipcard/directory_blocks.h"
@@ -69,6 +72,7 @@ unsigned long SCI_DIR::Open() {
     if (!SCPinUnlockPin())
         return fail(SCI_DIR_NO_PIN, 0);
     if (isGsmSim()) {
+        std::fill_n(SC_SmsSlots, kSmsSlots, SLOT_UNKNOWN);
         SCStatusProgress(60);
         BlockCount = SimBlockCount();
         if (BlockCount < 0)

@@ -1,0 +1,76 @@
+#include "tests/chipcard/directory_fixture.h"
+
+#include <cstring>
+
+#include "chipcard/pin_state.h"
+#include "chipcard/resources.h"
+#include "chipcard/session.h"
+#include "platform/win32/user/window_tree.h"
+
+namespace test {
+namespace {
+
+constexpr long kRemovedCard = 0x80100069;
+
+const w32::WindowNode* progressWindow(w32::WindowNode& tree) {
+    for (HWND w : w32::TopLevelWindows()) {
+        tree = w32::ReadWindowTree(w);
+        if (tree.text == "Smart Card Status")
+            return &tree;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DirectoryCard::DirectoryCard(const std::string& cardFile) {
+    std::string error;
+    auto description = emulator::sim::parseCardFile(cardFile, error);
+    EXPECT_TRUE(description) << error;
+    card_ = emulator::sim::makeCard(description.value_or(emulator::sim::CardDescription{}));
+    standin::Script& s = standin::reset();
+    s.readers = {{"Reader A", true}};
+    s.card = [this](const Bytes& sent) { return answer(sent); };
+}
+
+DirectoryCard::~DirectoryCard() {
+    standin::reset();
+}
+
+void DirectoryCard::putBack() {
+    pullAt_ = SIZE_MAX;
+    standin::script().failures.clear();
+    card_->reset();
+}
+
+Bytes DirectoryCard::answer(const Bytes& sent) {
+    w32::WindowNode tree;
+    if (const w32::WindowNode* window = progressWindow(tree)) {
+        const w32::WindowNode* text = window->FindId(chipcard::kStatusText);
+        const w32::WindowNode* bar = window->FindId(chipcard::kStatusProgress);
+        const ProgressSeen seen{text ? text->text : "", bar ? bar->position : -1};
+        if (progress_.empty() || !(progress_.back() == seen))
+            progress_.push_back(seen);
+    }
+    if (commands_ >= pullAt_) {
+        standin::script().failures["SCardTransmit"] = kRemovedCard;
+        return {};
+    }
+    ++commands_;
+    return card_->transmit(sent);
+}
+
+void GivePin(const char* digits, uint8_t padding) {
+    std::memset(chipcard::SC_PinCode, padding, chipcard::kCodeBytes);
+    std::memcpy(chipcard::SC_PinCode, digits, std::strlen(digits));
+    chipcard::SC_PinKnown = 1;
+}
+
+std::vector<std::pair<int, std::string>> Records(const SCI_DIR& directory) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const SCI_FILE* f = directory.Head; f; f = f->Next)
+        out.emplace_back(f->Id, std::string(f->Data, f->Size));
+    return out;
+}
+
+}  // namespace test
