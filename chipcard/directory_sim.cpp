@@ -1,8 +1,9 @@
 // The SIM's blocks: EF_SMS records shaped like short messages among the user's own. A
 // directory block is known by its fixed bytes (5, 6, 8 and 17), not by byte 5 alone, so a
 // message whose service-centre digits put 0x11 at byte 5 stays a message. Records holding
-// messages are never written. A save of more than one block first makes the first record it
-// uses unfinished, writes the other blocks, and the first block last.
+// messages are never written. Open forgets what the records held, so the old blocks a save
+// releases are also those it reads after its last block. A save of more than one block first makes
+// the first record it uses unfinished, writes the other blocks, and the first block last.
 #include <algorithm>
 #include <array>
 
@@ -23,6 +24,12 @@ using Record = std::array<uint8_t, sim::kRecordBytes>;
 bool isDirectoryBlock(const Record& r) {
     return r[sim::kMarker] == sim::kMarkerValue && r[sim::kFixedF0] == sim::kF0 &&
            r[sim::kFixedF5] == sim::kF5 && r[sim::kMark] == kBlockMark;
+}
+
+SmsSlot slotOf(const Record& r) {
+    if (isDirectoryBlock(r))
+        return SLOT_DIRECTORY;
+    return r[sim::kStatus] == sim::kReleased ? SLOT_FREE : SLOT_MESSAGE;
 }
 
 bool readRecord(int n, Record& r) {
@@ -90,11 +97,9 @@ bool LoadSimStream(std::vector<uint8_t>& stream) {
         Record r;
         if (!readRecord(n, r))
             return false;
-        if (!isDirectoryBlock(r)) {
-            SC_SmsSlots[n - 1] = r[sim::kStatus] == sim::kReleased ? SLOT_FREE : SLOT_MESSAGE;
+        SC_SmsSlots[n - 1] = slotOf(r);
+        if (SC_SmsSlots[n - 1] != SLOT_DIRECTORY)
             continue;
-        }
-        SC_SmsSlots[n - 1] = SLOT_DIRECTORY;
         if (found == 0) {
             blocks = r[sim::kStreamBlocks];
             if (blocks == 0 || blocks > MostBlocks(sim::kPiece)) {
@@ -137,9 +142,19 @@ bool SaveSimStream(int blockCount, const std::vector<uint8_t>& stream) {
     SCStatusProgress(95);
     Record released = blockOf(stream, blocks - 1, blockCount);
     released[sim::kStatus] = sim::kReleased;
-    for (int n = chosen.back() + 1; n <= count; ++n)
-        if (SC_SmsSlots[n - 1] == SLOT_DIRECTORY)
+    for (int n = chosen.back() + 1; n <= count; ++n) {
+        int32_t& slot = SC_SmsSlots[n - 1];
+        if (slot == SLOT_UNKNOWN) {
+            Record r;
+            if (!readRecord(n, r))
+                continue;
+            slot = slotOf(r);
+            if (r[sim::kStatus] == sim::kReleased)
+                continue;
+        }
+        if (slot == SLOT_DIRECTORY)
             SCI_WriteBlock(n, released.data(), int(released.size()));
+    }
     SCStatusProgress(100);
     return true;
 }

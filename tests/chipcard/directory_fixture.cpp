@@ -1,8 +1,5 @@
 #include "tests/chipcard/directory_fixture.h"
 
-#include <cstring>
-
-#include "chipcard/pin_state.h"
 #include "chipcard/resources.h"
 #include "chipcard/session.h"
 #include "platform/win32/user/window_tree.h"
@@ -58,19 +55,6 @@ Bytes DirectoryCard::answer(const Bytes& sent) {
     }
     ++commands_;
     return card_->transmit(sent);
-}
-
-void GivePin(const char* digits, uint8_t padding) {
-    std::memset(chipcard::SC_PinCode, padding, chipcard::kCodeBytes);
-    std::memcpy(chipcard::SC_PinCode, digits, std::strlen(digits));
-    chipcard::SC_PinKnown = 1;
-}
-
-std::vector<std::pair<int, std::string>> Records(const SCI_DIR& directory) {
-    std::vector<std::pair<int, std::string>> out;
-    for (const SCI_FILE* f = directory.Head; f; f = f->Next)
-        out.emplace_back(f->Id, std::string(f->Data, f->Size));
-    return out;
 }
 
 }  // namespace test

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "chipcard/directory.h"
 #include "emulator/sim/card_file.h"
 #include "emulator/sim/smart_card.h"
+#include "tests/chipcard/directory_helpers.h"
 #include "tests/chipcard/pcsc_standin.h"
 
 namespace test {
@@ -50,11 +50,5 @@ class DirectoryCard {
     size_t pullAt_ = SIZE_MAX;
     std::vector<ProgressSeen> progress_;
 };
-
-// The PIN as given earlier in this process (the card's padding after the digits).
-void GivePin(const char* digits, uint8_t padding);
-
-// The list from head as (id, data) pairs.
-std::vector<std::pair<int, std::string>> Records(const SCI_DIR& directory);
 
 }  // namespace test

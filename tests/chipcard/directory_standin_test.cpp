@@ -78,11 +78,13 @@ TEST(DirectoryStandinTest, TheProgressWindowDuringOpenLoadAndSave) {
     fill(d, {150, 150, 100}, 1);  // 416 bytes: 3 blocks into records 3, 5 and 6
     card.forgetProgress();
     ASSERT_EQ(d.Save(), SCI_DIR_OK);
-    // Before the records are chosen, while they are, then after each block written.
+    // Before the records are chosen, while they are, after each block written, and while the
+    // records after the last block are looked at for old blocks to release.
     EXPECT_EQ(card.progress(), (std::vector<ProgressSeen>{{"Writing data...", 20},
                                                           {"Writing data...", 30},
                                                           {"Writing data...", 40},
-                                                          {"Writing data...", 56}}));
+                                                          {"Writing data...", 56},
+                                                          {"Writing data...", 95}}));
     card.forgetProgress();
     ASSERT_EQ(d.Load(), SCI_DIR_OK);
     EXPECT_EQ(card.progress(),
