@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chipcard/card_commands.h"
+#include "chipcard/card_files.h"
 #include "chipcard/directory_layout.h"
 #include "chipcard/pin_commands.h"
 #include "chipcard/pin_state.h"
@@ -19,13 +20,6 @@ constexpr uint8_t kUpdateRecord = 0xDC;
 constexpr uint8_t kSelect = 0xA4;
 constexpr uint8_t kGetResponse = 0xC0;
 constexpr uint8_t kAbsoluteRecord = 0x04;
-
-constexpr uint16_t kMf = 0x3F00;
-constexpr uint16_t kIsoDirectory = 0x0700;
-constexpr uint8_t kIsoChildDirectory = 0x01;
-constexpr uint8_t kIsoChildFile = 0x02;
-constexpr uint16_t kDfTelecom = 0x7F10;
-constexpr uint16_t kEfSms = 0x6F3C;
 
 bool binaryAccepted(uint16_t sw) {
     return sw == 0x9000 || sw >> 8 == 0x61;
@@ -129,34 +123,28 @@ int SCI_SmsRecordCount() {
     return (a.bytes[2] << 8 | a.bytes[3]) / static_cast<int>(sim::kRecordBytes);
 }
 
-int SCI_SelectBlock(int n) {
-    return selectBlockFile(n) && SCI_VerifyChv(SC_PinCode);
+int SCI_SelectBlock(int n, uint32_t pinRefused) {
+    return selectBlockFile(n) && (SCI_VerifyChv(SC_PinCode) || fail(pinRefused));
 }
 
 int SCI_ReadBlock(int n, uint8_t* buffer, int length) {
     if (isGsmSim())
         return SCI_ReadRecord(n, buffer) || fail(SCERR_READ);
-    if (!selectBlockFile(n))
-        return 0;
-    if (!SCI_VerifyChv(SC_PinCode))
-        return fail(SCERR_READ);
-    return eachPiece(length, false,
-                     [&](int offset, int piece) {
-                         return SCI_ReadBinary(buffer + offset, offset, piece);
-                     }) ||
-           fail(SCERR_READ);
+    return SCI_SelectBlock(n, SCERR_READ) &&
+           (eachPiece(length, false,
+                      [&](int offset, int piece) {
+                          return SCI_ReadBinary(buffer + offset, offset, piece);
+                      }) ||
+            fail(SCERR_READ));
 }
 
 int SCI_WriteBlock(int n, const uint8_t* buffer, int length) {
     if (isGsmSim())
         return SCI_UpdateRecord(n, buffer) || fail(SCERR_WRITE);
-    if (!selectBlockFile(n))
-        return 0;
-    if (!SCI_VerifyChv(SC_PinCode))
-        return fail(SCERR_WRITE);
-    return eachPiece(length, true,
-                     [&](int offset, int piece) {
-                         return SCI_UpdateBinary(buffer + offset, offset, piece);
-                     }) ||
-           fail(SCERR_WRITE);
+    return SCI_SelectBlock(n, SCERR_WRITE) &&
+           (eachPiece(length, true,
+                      [&](int offset, int piece) {
+                          return SCI_UpdateBinary(buffer + offset, offset, piece);
+                      }) ||
+            fail(SCERR_WRITE));
 }

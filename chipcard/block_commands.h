@@ -20,8 +20,8 @@ int SCI_UpdateRecord(int n, const uint8_t* record);
 // The number of EF_SMS records; -1 when the file's size cannot be read.
 int SCI_SmsRecordCount();
 // ISO card: selects block n and presents the PIN given; 1 when the card accepted the PIN. A
-// failed selection leaves SCERR_SELECT.
-int SCI_SelectBlock(int n);
+// failed selection leaves SCERR_SELECT, a refused PIN pinRefused.
+int SCI_SelectBlock(int n, uint32_t pinRefused);
 // Block n, length bytes (at most 255); 1 on success. A failed selection leaves SCERR_SELECT,
 // any other failure SCERR_READ.
 int SCI_ReadBlock(int n, uint8_t* buffer, int length);
