@@ -48,6 +48,10 @@ Bytes DirectoryCard::answer(const Bytes& sent) {
         const ProgressSeen seen{text ? text->text : "", bar ? bar->position : -1};
         if (progress_.empty() || !(progress_.back() == seen))
             progress_.push_back(seen);
+        if (seen.position == pictureAt_) {
+            EXPECT_TRUE(w32::SaveWindowPicture(window->handle, picturePath_));
+            pictureAt_ = -1;
+        }
     }
     if (commands_ >= pullAt_) {
         standin::script().failures["SCardTransmit"] = kRemovedCard;

@@ -41,6 +41,11 @@ class DirectoryCard {
     // Each change of the progress window seen at a command, in order.
     const std::vector<ProgressSeen>& progress() const { return progress_; }
     void forgetProgress() { progress_.clear(); }
+    // The next time the progress window shows this position at a command, its picture.
+    void pictureAt(int position, std::string path) {
+        pictureAt_ = position;
+        picturePath_ = std::move(path);
+    }
 
   private:
     Bytes answer(const Bytes& sent);
@@ -49,6 +54,8 @@ class DirectoryCard {
     size_t commands_ = 0;
     size_t pullAt_ = SIZE_MAX;
     std::vector<ProgressSeen> progress_;
+    int pictureAt_ = -1;
+    std::string picturePath_;
 };
 
 }  // namespace test

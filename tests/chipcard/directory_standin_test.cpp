@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "chipcard/block_commands.h"
 #include "chipcard/directory.h"
@@ -86,6 +89,8 @@ TEST(DirectoryStandinTest, TheProgressWindowDuringOpenLoadAndSave) {
                                                           {"Writing data...", 56},
                                                           {"Writing data...", 95}}));
     card.forgetProgress();
+    std::filesystem::create_directories(W36X_PICTURE_DIR);
+    card.pictureAt(40, W36X_PICTURE_DIR "/directory_loading.png");
     ASSERT_EQ(d.Load(), SCI_DIR_OK);
     EXPECT_EQ(card.progress(),
               (std::vector<ProgressSeen>{
@@ -270,6 +275,29 @@ TEST(DirectoryStandinTest, AMessageThatLooksLikeABlockAtByte5) {
     ASSERT_EQ(d.Save(), SCI_DIR_OK);
     EXPECT_EQ(card.state().sms[0], first);
     EXPECT_EQ(card.state().sms[2][17], 'N');
+}
+
+TEST(DirectoryStandinTest, OpenAndCloseWriteTheirLogLines) {
+    const std::string log = testing::TempDir() + "directory_log_test.log";
+    std::filesystem::remove(log);
+    setenv("W36X_LOG", log.c_str(), 1);
+    {
+        DirectoryCard card(kIsoFile);
+        givePin(card);
+        SCI_DIR d;
+        ASSERT_EQ(d.Open(), SCI_DIR_OK);
+        EXPECT_EQ(d.Close(), SCI_DIR_OK);
+        EXPECT_EQ(d.IsOpen, 0);
+    }
+    unsetenv("W36X_LOG");
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    const size_t open = lines.find("SCI_DIR::Open\n"), close = lines.find("SCI_DIR::Close\n");
+    EXPECT_NE(open, std::string::npos) << lines;
+    EXPECT_NE(close, std::string::npos) << lines;
+    EXPECT_LT(open, close);
 }
 
 TEST(DirectoryStandinTest, OpenFailures) {
