@@ -5,20 +5,15 @@
 #include "bench/directory_full_sim.h"
 #include "emulator/sim/card_file.h"
 #include "emulator/sim/smart_card.h"
+#include "tests/chipcard/counted_card.h"
 #include "tests/chipcard/directory_helpers.h"
-#include "tests/chipcard/pcsc_standin.h"
 
 int main() {
     std::string error;
     auto card =
         emulator::sim::makeCard(*emulator::sim::parseCardFile(bench::FullSimCardFile(), error));
-    standin::Script& s = standin::reset();
-    s.readers = {{"Reader A", true}};
-    size_t commands = 0;
-    s.card = [&](const standin::Bytes& sent) {
-        ++commands;
-        return card->transmit(sent);
-    };
+    size_t commands;
+    test::PutInStandinReader(*card, commands);
     auto counted = [&](const char* what, auto operation) {
         const size_t before = commands;
         const unsigned long result = operation();

@@ -8,7 +8,7 @@
 #include "chipcard/directory_stream.h"
 #include "chipcard/pin_state.h"
 #include "emulator/sim/smart_card.h"
-#include "tests/chipcard/pcsc_standin.h"
+#include "tests/chipcard/counted_card.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -64,13 +64,8 @@ std::unique_ptr<emulator::sim::SmartCard> cardOf(const Bytes& input) {
 
 void loadFromCard(const Bytes& input) {
     auto card = cardOf(input);
-    standin::Script& s = standin::reset();
-    s.readers = {{"Reader A", true}};
-    size_t commands = 0;
-    s.card = [&](const standin::Bytes& sent) {
-        ++commands;
-        return card->transmit(sent);
-    };
+    size_t commands;
+    test::PutInStandinReader(*card, commands);
     SCI_DIR d;
     if (d.Open() != SCI_DIR_OK)
         return;
