@@ -1,8 +1,8 @@
 // SCI_DIR and the card: the session around the directory, and the whole list moved to and
 // from the card under the progress window. Decisions of our own: Open forgets what the SIM's
 // records held (another card, or messages stored since, may be in them now) and counts Used
-// from the list it keeps; Load takes the card's block count before it parses, so Capacity and Free
-// are the card's; a stream that does not fit the card is not written at all
+// from the list it keeps; Load takes the card's block count before it parses, so Capacity
+// and Free are the card's; a stream that does not fit the card is not written at all
 // (ERROR_NOT_ENOUGH_MEMORY); a stream that ends before its 'T' or names a size below zero or
 // past its end is SCERR_BAD_DIRECTORY, a stream announced with more blocks than 8192 bytes
 // need is SCERR_NO_DIRECTORY.
