@@ -116,10 +116,6 @@ std::string ServiceKeyPath(const std::string& name) {
     return std::string(kServicesKey) + "\\" + name;
 }
 
-bool ServiceKeyExists(const std::string& name) {
-    return OpenedKey(ServiceKeyPath(name)).get() != nullptr;
-}
-
 LONG WriteServiceKey(const ServiceConfig& config) {
     HKEY key = nullptr;
     DWORD disposition = 0;
@@ -129,13 +125,14 @@ LONG WriteServiceKey(const ServiceConfig& config) {
         error != ERROR_SUCCESS) {
         return error;
     }
-    if (disposition != REG_CREATED_NEW_KEY) {
+    // A key without "Type" (one that only holds a driver's Parameters so far) is no service.
+    if (disposition != REG_CREATED_NEW_KEY && readDword(key, "Type")) {
         RegCloseKey(key);
         return ERROR_SERVICE_EXISTS;
     }
     const LONG error = writeValues(key, config);
     RegCloseKey(key);
-    if (error != ERROR_SUCCESS)
+    if (error != ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
         DeleteKeyTree(HKEY_LOCAL_MACHINE, ServiceKeyPath(config.name));
     return error;
 }

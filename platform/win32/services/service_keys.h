@@ -28,8 +28,8 @@ struct ServiceConfig {
 };
 
 std::string ServiceKeyPath(const std::string& name);
-bool ServiceKeyExists(const std::string& name);
-// Creates the key with the configuration's values; ERROR_SERVICE_EXISTS when it exists.
+// Writes the configuration's values into the service's key, made when missing;
+// ERROR_SERVICE_EXISTS when the key holds a service (a "Type") already.
 LONG WriteServiceKey(const ServiceConfig& config);
 // The configuration as stored; none when the key or its "Type" is missing.
 std::optional<ServiceConfig> ReadServiceKey(const std::string& name);
