@@ -14,39 +14,40 @@
 #include "outside/corekit/log.h"
 #include "outside/corekit/string_table.h"
 #include "outside/corekit/threads.h"
+#include "platform/win32/windows.h"
 
 namespace {
 
-HINSTANCE module(uintptr_t n) {
-    return reinterpret_cast<HINSTANCE>(n);
-}
+constexpr StringResource kStrings[] = {
+    {1, "Diagnostics"}, {2, "Run fault diagnosis tests"}, {10, "Smart Card"}};
+constexpr ModuleResources kResources{.strings = kStrings};
 
 TEST(CorekitStrings, ResultsStayValidTogether) {
-    RegisterStringTable(module(1), {{1, "Diagnostics"}, {2, "Run fault diagnosis tests"}});
-    RegisterStringTable(module(2), {{1, "Smart Card"}});
-    const char* first = StringTblG.Get(module(1), 1);
-    const char* second = StringTblG.Get(module(1), 2);
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    const char* first = StringTblG.Get(program, 1);
+    const char* second = StringTblG.Get(program, 2);
     EXPECT_STREQ(first, "Diagnostics");
     EXPECT_STREQ(second, "Run fault diagnosis tests");
 
     std::vector<const char*> results;
     for (int i = 0; i < TSTRINGTABLE::ResultSlots; ++i)
-        results.push_back(StringTblG.Get(module(1 + i % 2), 1));
+        results.push_back(StringTblG.Get(program, i % 2 ? 10 : 1));
     for (int i = 0; i < TSTRINGTABLE::ResultSlots; ++i)
         EXPECT_STREQ(results[i], i % 2 ? "Smart Card" : "Diagnostics");
 }
 
-TEST(CorekitStrings, UnknownAndReplaced) {
-    RegisterStringTable(module(3), {{10, "old"}, {11, "kept?"}});
-    RegisterStringTable(module(3), {{10, "new"}});
+TEST(CorekitStrings, UnknownStringsAndModulesGiveEmptyTexts) {
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    HINSTANCE never_issued = reinterpret_cast<HINSTANCE>(uintptr_t(3));
     const struct {
-        uintptr_t module;
+        HINSTANCE module;
         int id;
         const char* text;
-    } cases[] = {{3, 10, "new"}, {3, 11, ""}, {3, 12, ""}, {99, 10, ""}};
+    } cases[] = {
+        {program, 10, "Smart Card"}, {program, 11, ""}, {program, -1, ""}, {never_issued, 10, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_STREQ(StringTblG.Get(module(c.module), c.id), c.text);
+        EXPECT_STREQ(StringTblG.Get(c.module, c.id), c.text);
     }
 }
 
@@ -131,3 +132,5 @@ TEST_F(CorekitLog, RegisteredThreadIsNamedAndLogged) {
 }
 
 }  // namespace
+
+W32_DECLARE_MODULE(&kResources, nullptr);

@@ -15,7 +15,7 @@
 #include "platform/win32/devices/kernel_devices.h"
 #include "platform/win32/devices/ndis_kernel.h"
 #include "platform/win32/files/device_files.h"
-#include "platform/win32/files/drive_root.h"
+#include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/services/services.h"
@@ -48,9 +48,10 @@ class KernelServicesTest : public ::testing::Test {
         drive_ = fs::temp_directory_path() /
                  ("kernel_services_test." + std::to_string(getpid()) + "." +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        drivers_ = drive_ / "WINDOWS" / "system32" / "drivers";
+        drivers_ = drive_ / "WinNT" / "system32" / "drivers";
         fs::create_directories(drivers_);
-        w32::SetDriveRoot(drive_);
+        w32::SetFolderMappings({{"C:\\", drive_.string()}});
+        w32::SetWindowsDirectory("C:\\WINNT");
         kernel_ = std::make_unique<w32::NdisKernel>(w32::NdisKernel::Board{
             [this](ndis::Host& host) { host.bus().attach(0x300, 16, 10, card_); },
             [](const w32::DriverImage&) {
@@ -72,6 +73,7 @@ class KernelServicesTest : public ::testing::Test {
         w32::SetDeviceOpener(nullptr);
         w32::SetKernelDriverHost(nullptr);
         kernel_.reset();
+        w32::ResetFolders();
         fs::remove_all(drive_);
     }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/files/drive_root.h"
+#include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/services/kernel_drivers.h"
@@ -101,8 +101,10 @@ class ServicesTest : public ::testing::Test {
         drive_ = fs::temp_directory_path() /
                  ("services_test." + std::to_string(getpid()) + "." +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(drive_ / "windows" / "SYSTEM32" / "Drivers");
-        w32::SetDriveRoot(drive_);
+        drivers_ = drive_ / "winnt" / "SYSTEM32" / "Drivers";
+        fs::create_directories(drivers_);
+        w32::SetFolderMappings({{"C:\\", drive_.string()}});
+        w32::SetWindowsDirectory("C:\\WINNT");
         w32::SetKernelDriverHost(&kernel_);
         scm_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         ASSERT_NE(scm_, nullptr);
@@ -111,6 +113,7 @@ class ServicesTest : public ::testing::Test {
         CloseServiceHandle(scm_);
         w32::WaitForServiceOperations();
         w32::SetKernelDriverHost(nullptr);
+        w32::ResetFolders();
         fs::remove_all(drive_);
     }
 
@@ -120,16 +123,14 @@ class ServicesTest : public ::testing::Test {
                               SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
                               image, "NDIS", nullptr, "", nullptr, nullptr);
     }
-    void putImage(const char* name = "kran.sys") {
-        std::ofstream(drive_ / "windows" / "SYSTEM32" / "Drivers" / name) << "image";
-    }
+    void putImage(const char* name = "kran.sys") { std::ofstream(drivers_ / name) << "image"; }
     static DWORD state(SC_HANDLE service) {
         SERVICE_STATUS status{};
         EXPECT_TRUE(QueryServiceStatus(service, &status));
         return status.dwCurrentState;
     }
 
-    fs::path drive_;
+    fs::path drive_, drivers_;
     GatedKernel kernel_;
     SC_HANDLE scm_ = nullptr;
 };
@@ -274,7 +275,7 @@ TEST_F(ServicesTest, ADriverStartsThroughItsPendingStateWhenItsImageExistsInAnyC
     ASSERT_EQ(kernel_.loads.size(), 1u);
     EXPECT_EQ(kernel_.loads[0].service, "KRAN");
     EXPECT_EQ(kernel_.loads[0].serviceKey, kKey);
-    EXPECT_EQ(kernel_.loads[0].file, drive_ / "windows" / "SYSTEM32" / "Drivers" / "kran.sys");
+    EXPECT_EQ(kernel_.loads[0].file, drivers_ / "kran.sys");
 
     EXPECT_FALSE(StartServiceA(driver, 0, nullptr));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SERVICE_ALREADY_RUNNING));
@@ -406,7 +407,7 @@ TEST_F(ServicesTest, NoWindowsProgramRunsAsAServiceHere) {
 
 TEST_F(ServicesTest, TheBuiltInKernelRunsADriverWhoseImageLoadsAsALibrary) {
     w32::SetKernelDriverHost(nullptr);
-    fs::copy_file(W36X_SOME_LIBRARY, drive_ / "windows" / "SYSTEM32" / "Drivers" / "kran.sys");
+    fs::copy_file(W36X_SOME_LIBRARY, drivers_ / "kran.sys");
     putImage("bad.sys");
     SC_HANDLE good = createDriver();
     SC_HANDLE bad = createDriver("Bad", "\\SystemRoot\\System32\\drivers\\bad.sys");

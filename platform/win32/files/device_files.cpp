@@ -9,56 +9,34 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <variant>
 
-#include "platform/win32/files/drive_root.h"
+#include "platform/win32/kernel/folders.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
 
-struct PlainFile {
-    int fd;
-    std::string deleteOnClose;  // the real path, when the file goes at its close
-};
-using OpenFile = std::variant<std::shared_ptr<w32::DeviceFile>, PlainFile>;
-
-class FileHandles {
+// An open file: a device, whose requests run outside the handle table's lock, or a file on
+// the mapped drive. Closing the last reference closes it.
+class OpenFile : public w32::KernelObject {
   public:
-    static FileHandles& instance() {
-        static FileHandles handles;
-        return handles;
+    static constexpr w32::HandleType kType = w32::HandleType::File;
+    explicit OpenFile(std::unique_ptr<w32::DeviceFile> device)
+        : KernelObject(kType), device_(std::move(device)) {}
+    OpenFile(int fd, std::string deleteOnClose)
+        : KernelObject(kType), fd_(fd), deleteOnClose_(std::move(deleteOnClose)) {}
+    ~OpenFile() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!deleteOnClose_.empty())
+            ::unlink(deleteOnClose_.c_str());
     }
-    HANDLE open(OpenFile file) {
-        std::lock_guard lock(mutex_);
-        last_ += 4;
-        open_.emplace(last_, std::move(file));
-        return reinterpret_cast<HANDLE>(kBase + last_);
-    }
-    // The open file, a device shared so that its requests run outside the table's lock.
-    std::optional<OpenFile> find(HANDLE handle) {
-        std::lock_guard lock(mutex_);
-        const auto found = open_.find(reinterpret_cast<uintptr_t>(handle) - kBase);
-        if (found == open_.end())
-            return std::nullopt;
-        if (auto* device = std::get_if<std::shared_ptr<w32::DeviceFile>>(&found->second))
-            return OpenFile(*device);
-        return OpenFile(PlainFile{-1, {}});
-    }
-    std::optional<OpenFile> close(HANDLE handle) {
-        std::lock_guard lock(mutex_);
-        const auto found = open_.find(reinterpret_cast<uintptr_t>(handle) - kBase);
-        if (found == open_.end())
-            return std::nullopt;
-        OpenFile file = std::move(found->second);
-        open_.erase(found);
-        return file;
-    }
+    w32::DeviceFile* device() const { return device_.get(); }
 
   private:
-    static constexpr uintptr_t kBase = 0x7F000000u;
-    std::mutex mutex_;
-    std::unordered_map<uintptr_t, OpenFile> open_;
-    uintptr_t last_ = 0;
+    std::unique_ptr<w32::DeviceFile> device_;
+    int fd_ = -1;
+    std::string deleteOnClose_;  // the real path, when the file goes at its close
 };
 
 std::mutex openerMutex;
@@ -83,7 +61,7 @@ HANDLE openDevice(std::string name) {
     std::unique_ptr<w32::DeviceFile> device = opener ? opener(name, error) : nullptr;
     if (!device)
         return failWith(error);
-    return FileHandles::instance().open(std::shared_ptr<w32::DeviceFile>(std::move(device)));
+    return w32::IssueHandle(std::make_shared<OpenFile>(std::move(device)));
 }
 
 DWORD errorOf(int error) {
@@ -134,7 +112,7 @@ HANDLE openPlain(const char* name, DWORD access, DWORD disposition, DWORD flags)
     if (fd < 0)
         return failWith(errorOf(errno));
     const bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
-    return FileHandles::instance().open(PlainFile{fd, deleteOnClose ? path->string() : ""});
+    return w32::IssueHandle(std::make_shared<OpenFile>(fd, deleteOnClose ? *path : ""));
 }
 
 }  // namespace
@@ -161,10 +139,10 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
                      DWORD outputLength, LPDWORD returned, LPOVERLAPPED) {
     DWORD error = ERROR_INVALID_HANDLE;
     DWORD done = 0;
-    if (const auto file = FileHandles::instance().find(device)) {
-        const auto* d = std::get_if<std::shared_ptr<w32::DeviceFile>>(&*file);
-        error = d ? (*d)->control(code, input, inputLength, output, outputLength, done)
-                  : ERROR_INVALID_FUNCTION;
+    if (const auto file = w32::FindObject<OpenFile>(device)) {
+        error = file->device()
+                    ? file->device()->control(code, input, inputLength, output, outputLength, done)
+                    : ERROR_INVALID_FUNCTION;
     }
     if (returned)
         *returned = done;
@@ -176,15 +154,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
 }
 
 BOOL CloseHandle(HANDLE handle) {
-    auto file = FileHandles::instance().close(handle);
-    if (!file) {
+    if (!w32::RemoveObject<OpenFile>(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
-    }
-    if (auto* plain = std::get_if<PlainFile>(&*file)) {
-        ::close(plain->fd);
-        if (!plain->deleteOnClose.empty())
-            ::unlink(plain->deleteOnClose.c_str());
     }
     return TRUE;
 }

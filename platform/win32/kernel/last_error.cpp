@@ -1,13 +1,13 @@
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
-thread_local DWORD lastError = 0;
+thread_local DWORD last_error = ERROR_SUCCESS;
+}
+
+void SetLastError(DWORD code) {
+    last_error = code;
 }
 
 DWORD GetLastError() {
-    return lastError;
-}
-
-void SetLastError(DWORD error) {
-    lastError = error;
+    return last_error;
 }

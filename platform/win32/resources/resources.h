@@ -52,10 +52,10 @@ struct VersionResource {
 };
 
 struct ModuleResources {
-    std::span<const StringResource> strings;
-    std::span<const DialogResource> dialogs;
-    std::span<const ImageResource> icons;
-    std::span<const ImageResource> bitmaps;
+    std::span<const StringResource> strings = {};
+    std::span<const DialogResource> dialogs = {};
+    std::span<const ImageResource> icons = {};
+    std::span<const ImageResource> bitmaps = {};
     const VersionResource* version = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win32/files/drive_root.h"
+#include "platform/win32/kernel/folders.h"
 #include "platform/win32/services/services.h"
 
 namespace w32 {
@@ -35,15 +35,18 @@ std::string windowsFileOf(const ServiceConfig& config) {
         path.erase(0, 4);
     for (std::string_view root : {"\\SystemRoot\\", "%SystemRoot%\\", "%windir%\\"})
         if (startsWith(path, root))
-            return std::string(kWindowsDirectory) + "\\" + path.substr(root.size());
+            return WindowsDirectory() + "\\" + path.substr(root.size());
     const bool absolute = (path.size() >= 2 && path[1] == ':') || path[0] == '\\';
-    return absolute ? path : std::string(kWindowsDirectory) + "\\" + path;
+    return absolute ? path : WindowsDirectory() + "\\" + path;
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> ServiceImageFile(const ServiceConfig& config) {
-    return RealPath(windowsFileOf(config));
+    const auto path = RealPath(windowsFileOf(config).c_str());
+    if (!path)
+        return std::nullopt;
+    return std::filesystem::path(*path);
 }
 
 }  // namespace w32

@@ -1,0 +1,59 @@
+#include "platform/win32/kernel/handle_table.h"
+
+#include <map>
+#include <mutex>
+
+namespace w32 {
+namespace {
+
+struct HandleTable {
+    std::mutex lock;
+    uintptr_t next = 0x104;
+    std::map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+};
+
+HandleTable& Table() {
+    static HandleTable table;
+    return table;
+}
+
+}  // namespace
+
+KernelObject::~KernelObject() = default;
+
+HANDLE IssueHandle(std::shared_ptr<KernelObject> object) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    uintptr_t number = t.next;
+    t.next += 4;
+    t.objects.emplace(number, std::move(object));
+    return reinterpret_cast<HANDLE>(number);
+}
+
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle, HandleType type) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == t.objects.end() || found->second->type() != type)
+        return nullptr;
+    return found->second;
+}
+
+std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle, HandleType type) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == t.objects.end() || found->second->type() != type)
+        return nullptr;
+    std::shared_ptr<KernelObject> object = std::move(found->second);
+    t.objects.erase(found);
+    return object;
+}
+
+size_t LiveHandleCount() {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    return t.objects.size();
+}
+
+}  // namespace w32

@@ -1,0 +1,14 @@
+// The Win32 calls of the user-mode side, one header per family.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+#include "platform/win32/kernel/folders.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/module_declaration.h"
+#include "platform/win32/kernel/modules.h"
+#include "platform/win32/kernel/system_time.h"
+#include "platform/win32/kernel/thread_id.h"
+#include "platform/win32/kernel/version.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/resources/resources.h"
