@@ -314,6 +314,9 @@ TEST_F(ServicesTest, DeleteMarksTheServiceAndItGoesWithItsLastHandleOnceStopped)
     kernel_.release();
     ASSERT_TRUE(StartServiceA(driver, 0, nullptr));
     w32::WaitForServiceOperations();
+    const std::string legacyDevice = "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRAN\\0000";
+    EXPECT_EQ(value(legacyDevice, "Service")->data, std::string("KRAN") + '\0')
+        << "a started driver has its legacy device";
 
     ASSERT_TRUE(DeleteService(driver));
     EXPECT_EQ(dword(kKey, "DeleteFlag"), 1u);
@@ -337,6 +340,7 @@ TEST_F(ServicesTest, DeleteMarksTheServiceAndItGoesWithItsLastHandleOnceStopped)
     HKEY gone = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, KEY_READ, &gone),
               ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(value(legacyDevice, "Service")) << "and it goes with the service";
     EXPECT_EQ(OpenServiceA(scm_, "KRAN", SERVICE_ALL_ACCESS), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SERVICE_DOES_NOT_EXIST));
     SC_HANDLE recreated = createDriver();

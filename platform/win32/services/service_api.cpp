@@ -9,6 +9,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/services/image_path.h"
 #include "platform/win32/services/kernel_drivers.h"
+#include "platform/win32/services/legacy_devices.h"
 #include "platform/win32/services/service_handles.h"
 #include "platform/win32/services/service_keys.h"
 #include "platform/win32/services/service_runtime.h"
@@ -88,9 +89,10 @@ LONG startDriver(const ServiceConfig& config) {
         return ERROR_FILE_NOT_FOUND;
     w32::KernelDriverHost* kernel = &w32::CurrentKernel();
     const w32::DriverImage image{config.name, w32::ServiceKeyPath(config.name), *file};
-    return ServiceRuntime::instance().start(config.name, [kernel, image] {
+    return ServiceRuntime::instance().start(config.name, [kernel, image, config] {
         const DWORD result = kernel->load(image);
         if (result == ERROR_SUCCESS) {
+            w32::AddLegacyDevice(config);
             std::lock_guard lock(kernelsMutex);
             kernels[image.service] = kernel;
         }

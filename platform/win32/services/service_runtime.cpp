@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/win32/services/legacy_devices.h"
 #include "platform/win32/services/service_keys.h"
 
 namespace w32 {
@@ -34,6 +35,7 @@ void ServiceRuntime::deleteIfDone(const std::string& name, State& state) {
     if (state.handles != 0 || state.current != SERVICE_STOPPED || !ServiceMarkedForDelete(name))
         return;
     DeleteServiceKey(name);
+    RemoveLegacyDevice(name);
     if (state.worker.joinable())
         finished_.push_back(std::move(state.worker));
     states_.erase(lowered(name));
