@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/win32/files/file_attributes.h"
 #include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
@@ -64,23 +65,6 @@ HANDLE openDevice(std::string name) {
     return w32::IssueHandle(std::make_shared<OpenFile>(std::move(device)));
 }
 
-DWORD errorOf(int error) {
-    switch (error) {
-        case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EEXIST:
-            return ERROR_FILE_EXISTS;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return ERROR_ACCESS_DENIED;
-        default:
-            return ERROR_INVALID_PARAMETER;
-    }
-}
-
 HANDLE openPlain(const char* name, DWORD access, DWORD disposition, DWORD flags) {
     const auto path = w32::RealPath(name);
     if (!path)
@@ -110,7 +94,7 @@ HANDLE openPlain(const char* name, DWORD access, DWORD disposition, DWORD flags)
     }
     const int fd = ::open(path->c_str(), mode | O_CLOEXEC, 0644);
     if (fd < 0)
-        return failWith(errorOf(errno));
+        return failWith(w32::ErrorOfErrno(errno));
     const bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
     return w32::IssueHandle(std::make_shared<OpenFile>(fd, deleteOnClose ? *path : ""));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/win32/files/file_search.h"
 #include "platform/win32/win32_types.h"
 
 using LPOVERLAPPED = struct OVERLAPPED*;
@@ -19,7 +20,6 @@ constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 
