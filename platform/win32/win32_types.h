@@ -1,6 +1,7 @@
 // Base types of the Win32 interface as the user-mode code and the registry see them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #define W32API __attribute__((visibility("default")))
@@ -22,6 +23,7 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using PVOID = void*;
+using SIZE_T = size_t;
 using LPLONG = LONG*;
 using ULONG_PTR = uintptr_t;
 using DWORD_PTR = uintptr_t;

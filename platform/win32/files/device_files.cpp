@@ -136,11 +136,3 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
     }
     return TRUE;
 }
-
-BOOL CloseHandle(HANDLE handle) {
-    if (!w32::RemoveObject<OpenFile>(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
-}

@@ -1,5 +1,5 @@
 // Files by name: devices ("\\.\NAME"), whose requests a kernel answers, and files on the
-// mapped drive. CreateFileA, DeviceIoControl and CloseHandle as Windows has them.
+// mapped drive: CreateFileA and DeviceIoControl as Windows has them (CloseHandle closes them).
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win32/files/file_search.h"
+#include "platform/win32/kernel/sync.h"
 #include "platform/win32/win32_types.h"
 
 using LPOVERLAPPED = struct OVERLAPPED*;
@@ -31,7 +32,6 @@ W32API HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 W32API BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
                             LPVOID output, DWORD outputLength, LPDWORD returned,
                             LPOVERLAPPED overlapped);
-W32API BOOL CloseHandle(HANDLE handle);
 }
 
 namespace w32 {

@@ -1,0 +1,100 @@
+#include <algorithm>
+
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/sync.h"
+#include "platform/win32/kernel/sync_objects.h"
+#include "platform/win32/kernel/thread_id.h"
+
+namespace w32 {
+namespace {
+
+class Mutex;
+
+// The mutexes the thread holds; those it still holds when it ends are abandoned.
+struct HeldMutexes {
+    ~HeldMutexes();
+    std::vector<std::weak_ptr<Mutex>> held;
+};
+thread_local HeldMutexes held_mutexes;
+
+class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
+  public:
+    static constexpr HandleType kType = HandleType::Mutex;
+    Mutex() : Waitable(kType) { free_.Raise(); }
+    bool Signalled(DWORD thread) override { return owner_ == 0 || owner_ == thread; }
+    void Take(DWORD thread) override {
+        if (owner_ == 0) {
+            free_.Lower();
+            held_mutexes.held.push_back(weak_from_this());
+        }
+        owner_ = thread;
+        abandoned_ = false;
+        ++count_;
+    }
+    bool Abandoned() const override { return abandoned_; }
+    int WakeDescriptor() const override { return free_.descriptor(); }
+    // With the dispatcher lock held.
+    bool Release(DWORD thread) {
+        if (owner_ != thread || owner_ == 0)
+            return false;
+        if (--count_ == 0)
+            Free(false);
+        return true;
+    }
+    void Free(bool abandoned) {
+        owner_ = 0;
+        count_ = 0;
+        abandoned_ = abandoned;
+        free_.Raise();
+        std::erase_if(held_mutexes.held, [this](const std::weak_ptr<Mutex>& m) {
+            return m.expired() || m.lock().get() == this;
+        });
+    }
+    DWORD owner() const { return owner_; }
+
+  private:
+    DWORD owner_ = 0;
+    LONG count_ = 0;
+    bool abandoned_ = false;
+    WakeFlag free_;
+};
+
+HeldMutexes::~HeldMutexes() {
+    std::lock_guard guard(DispatcherLock());
+    std::vector<std::weak_ptr<Mutex>> left = std::move(held);
+    for (const auto& weak : left) {
+        if (std::shared_ptr<Mutex> mutex = weak.lock())
+            mutex->Free(true);
+    }
+}
+
+}  // namespace
+}  // namespace w32
+
+using namespace w32;
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) {
+    if (name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto mutex = std::make_shared<Mutex>();
+    std::lock_guard guard(DispatcherLock());
+    if (initial_owner)
+        mutex->Take(GetCurrentThreadId());
+    return IssueHandle(mutex);
+}
+
+BOOL ReleaseMutex(HANDLE handle) {
+    std::shared_ptr<Mutex> mutex = FindObject<Mutex>(handle);
+    if (!mutex) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard guard(DispatcherLock());
+    if (!mutex->Release(GetCurrentThreadId())) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,78 @@
+// The layer's waitable objects, shared by the kernel family and Winsock. Every state change and
+// every check of a wait happens under the dispatcher lock; each object also has a descriptor
+// that is readable while it may be signalled, so a wait sleeps in poll and wakes for any.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/winsock/winsock_numbers.h"
+
+namespace w32 {
+
+std::mutex& DispatcherLock();
+
+class Waitable : public KernelObject {
+  public:
+    using KernelObject::KernelObject;
+    // With the dispatcher lock held. Whether thread could take the object now, and taking it.
+    virtual bool Signalled(DWORD thread) = 0;
+    virtual void Take(DWORD thread) = 0;
+    // Whether the object was left by a thread that ended while it held it (a mutex), which the
+    // next Take clears.
+    virtual bool Abandoned() const { return false; }
+    // Readable while the object may be signalled.
+    virtual int WakeDescriptor() const = 0;
+    // With the dispatcher lock held: descriptors whose readiness may signal the object.
+    virtual void AddSources(std::vector<int>& /*descriptors*/) {}
+};
+
+// An eventfd that is readable while raised.
+class WakeFlag {
+  public:
+    WakeFlag();
+    ~WakeFlag();
+    WakeFlag(const WakeFlag&) = delete;
+    WakeFlag& operator=(const WakeFlag&) = delete;
+    void Raise();
+    void Lower();
+    int descriptor() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// A socket's network events selected onto an event (WSAEventSelect). FD_READ is recorded
+// when the socket is readable and then not again until a receive re-enables it.
+struct SocketSelection {
+    int fd;
+    long events;  // FD_READ, ...
+    long recorded = 0;
+    bool read_enabled = true;
+};
+
+class Event : public Waitable {
+  public:
+    static constexpr HandleType kType = HandleType::Event;
+    Event(bool manual_reset, bool signalled);
+    bool Signalled(DWORD thread) override;
+    void Take(DWORD thread) override;
+    int WakeDescriptor() const override { return flag_.descriptor(); }
+    void AddSources(std::vector<int>& descriptors) override;
+    // With the dispatcher lock held.
+    void Set();
+    void Reset();
+    // Records what selected sockets are ready for; sets the event when one is.
+    void PollSelections();
+
+    std::vector<std::shared_ptr<SocketSelection>> selections;
+
+  private:
+    const bool manual_reset_;
+    bool signalled_;
+    WakeFlag flag_;
+};
+
+}  // namespace w32
