@@ -1,0 +1,263 @@
+// Windows, messages and thread queues, timers on the injected clock, focus, destruction and
+// subclassing, driven through the platform's calls.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/thread_id.h"
+#include "platform/win32/user/faults.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window_tree.h"
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+std::atomic<DWORD> handled_on{0};
+
+void Note(HWND window, const char* what) {
+    if (journal)
+        journal->push_back(std::string(what) + ":" + std::to_string(GetDlgCtrlID(window)));
+}
+
+LRESULT Recorder(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_DESTROY:
+            Note(window, "destroy");
+            break;
+        case WM_NCDESTROY:
+            Note(window, "ncdestroy");
+            break;
+        case WM_SETFOCUS:
+            Note(window, "setfocus");
+            break;
+        case WM_KILLFOCUS:
+            Note(window, "killfocus");
+            break;
+        case WM_TIMER:
+            Note(window, ("timer" + std::to_string(wparam)).c_str());
+            return 0;
+        case WM_USER + 1:
+            handled_on = GetCurrentThreadId();
+            return LRESULT(wparam * 2);
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class WindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal = &notes;
+        WNDCLASSA c{};
+        c.lpfnWndProc = Recorder;
+        c.lpszClassName = "RecorderTest";
+        c.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x5151));
+        RegisterClassA(&c);
+        windows_before = w32::WindowCount();
+        w32::ClearInput();
+    }
+    void TearDown() override {
+        for (HWND w : made)
+            DestroyWindow(w);
+        journal = nullptr;
+        w32::FailPostMessages(nullptr, 0);
+        w32::UseRealClock();
+        EXPECT_EQ(w32::WindowCount(), windows_before);
+    }
+    HWND Make(HWND parent = nullptr, int id = 0, DWORD style = WS_OVERLAPPEDWINDOW) {
+        HWND w = CreateWindowExA(0, "RecorderTest", "", parent ? WS_CHILD | WS_VISIBLE : style,
+                                 10, 10, 200, 100, parent, reinterpret_cast<HMENU>(intptr_t(id)),
+                                 reinterpret_cast<HINSTANCE>(uintptr_t(0x5151)), nullptr);
+        if (!parent)
+            made.push_back(w);
+        return w;
+    }
+
+    std::vector<std::string> notes;
+    std::vector<HWND> made;
+    size_t windows_before = 0;
+};
+
+TEST_F(WindowsTest, DestroyingSendsDestroyParentFirstAndNcDestroyChildrenFirst) {
+    HWND top = Make();
+    HWND child = Make(top, 1);
+    Make(child, 2);
+    notes.clear();
+    ASSERT_TRUE(DestroyWindow(top));
+    EXPECT_EQ(notes, (std::vector<std::string>{"destroy:0", "destroy:1", "destroy:2",
+                                               "ncdestroy:2", "ncdestroy:1", "ncdestroy:0"}));
+    EXPECT_FALSE(IsWindow(child));
+    // A destroyed handle stays invalid: messages to it answer 0, calls on it fail.
+    EXPECT_EQ(SendMessageA(child, WM_USER + 1, 21, 0), 0);
+    EXPECT_FALSE(PostMessageA(top, WM_USER, 0, 0));
+    EXPECT_FALSE(SetWindowTextA(top, "x"));
+    EXPECT_FALSE(DestroyWindow(top));
+    made.clear();
+}
+
+TEST_F(WindowsTest, FocusMovesWithKillFocusBeforeSetFocus) {
+    HWND top = Make();
+    HWND a = Make(top, 1), b = Make(top, 2);
+    ShowWindow(top, SW_SHOW);
+    SetFocus(a);
+    notes.clear();
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(notes, (std::vector<std::string>{"killfocus:1", "setfocus:2"}));
+    EXPECT_EQ(GetFocus(), b);
+    // Disabling the focus window takes the focus away.
+    EnableWindow(b, FALSE);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowsTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
+    HWND top = Make();
+    LRESULT answer = 0;
+    std::thread sender([&] {
+        answer = SendMessageA(top, WM_USER + 1, 21, 0);
+        PostMessageA(top, WM_USER + 2, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != WM_USER + 2)
+        DispatchMessageA(&msg);
+    sender.join();
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(handled_on.load(), GetCurrentThreadId());
+}
+
+TEST_F(WindowsTest, SendToAWindowWhoseThreadEndedAnswersZero) {
+    HWND orphan = nullptr;
+    std::thread owner([&] { orphan = Make(); });
+    owner.join();
+    made.clear();
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_EQ(SendMessageA(orphan, WM_USER + 1, 21, 0), 0);
+}
+
+TEST_F(WindowsTest, ThreadQueueFilteredToTwoMessagesKeepsTheirOrderAndLeavesOthers) {
+    std::atomic<DWORD> worker_id{0};
+    std::vector<UINT> taken;
+    std::thread worker([&] {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+        worker_id = GetCurrentThreadId();
+        while (taken.size() < 3 && GetMessageA(&msg, nullptr, 0x400, 0x401))
+            taken.push_back(msg.message);
+        EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, 0x402u);
+    });
+    while (!worker_id)
+        std::this_thread::yield();
+    EXPECT_TRUE(PostThreadMessageA(worker_id, 0x402, 0, 0));
+    EXPECT_TRUE(PostThreadMessageA(worker_id, 0x401, 0, 0));
+    EXPECT_TRUE(PostThreadMessageA(worker_id, 0x400, 0, 0));
+    EXPECT_TRUE(PostThreadMessageA(worker_id, 0x401, 0, 0));
+    worker.join();
+    EXPECT_EQ(taken, (std::vector<UINT>{0x401, 0x400, 0x401}));
+    EXPECT_FALSE(PostThreadMessageA(worker_id, 0x400, 0, 0));  // the thread is gone
+}
+
+TEST_F(WindowsTest, PostFaultFailsTheGivenNumberOfPosts) {
+    HWND top = Make();
+    w32::FailPostMessages(top, 2);
+    EXPECT_FALSE(PostMessageA(top, WM_USER, 1, 0));
+    EXPECT_FALSE(PostMessageA(top, WM_USER, 2, 0));
+    EXPECT_TRUE(PostMessageA(top, WM_USER, 3, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, top, WM_USER, WM_USER, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(WindowsTest, TimerFiresWhenTheInjectedClockMoves) {
+    w32::UseManualClock(1'700'000'000'000'000);
+    HWND top = Make();
+    ASSERT_TRUE(SetTimer(top, 7, 1000, nullptr));
+    notes.clear();
+    w32::RunMessagesUntilIdle();
+    w32::AdvanceClock(999);
+    w32::RunMessagesUntilIdle();
+    EXPECT_TRUE(notes.empty());
+    w32::AdvanceClock(1);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(notes, (std::vector<std::string>{"timer7:0"}));
+    // Three periods at once give one WM_TIMER, as the platform's timers do.
+    w32::AdvanceClock(3000);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(notes.size(), 2u);
+    EXPECT_TRUE(KillTimer(top, 7));
+    w32::AdvanceClock(5000);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(notes.size(), 2u);
+}
+
+TEST_F(WindowsTest, AWaitingGetMessageWakesWhenAnotherThreadMovesTheClock) {
+    w32::UseManualClock(1'700'000'000'000'000);
+    HWND top = Make();
+    SetTimer(top, 3, 200, nullptr);
+    std::thread mover([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w32::AdvanceClock(200);
+    });
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    mover.join();
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+LRESULT (*previous_procedure)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+int subclass_chars = 0;
+
+LRESULT CountingChars(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CHAR)
+        ++subclass_chars;
+    return CallWindowProcA(previous_procedure, window, message, wparam, lparam);
+}
+
+TEST_F(WindowsTest, SubclassedEditSeesEveryCharacterBeforeTheEdit) {
+    HWND top = Make();
+    ShowWindow(top, SW_SHOW);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, top,
+                                reinterpret_cast<HMENU>(9), nullptr, nullptr);
+    previous_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingChars)));
+    ASSERT_NE(previous_procedure, nullptr);
+    SetFocus(edit);
+    subclass_chars = 0;
+    w32::TypeText("abc");
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(subclass_chars, 3);
+    char text[16];
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_procedure)),
+              reinterpret_cast<LONG_PTR>(CountingChars));
+}
+
+TEST_F(WindowsTest, WindowDataAndGeometry) {
+    HWND top = Make(nullptr, 0, WS_POPUP | WS_BORDER);
+    SetWindowLongPtrA(top, GWLP_USERDATA, 0x1234);
+    EXPECT_EQ(GetWindowLongPtrA(top, GWLP_USERDATA), 0x1234);
+    RECT window, client;
+    GetWindowRect(top, &window);
+    GetClientRect(top, &client);
+    EXPECT_EQ(window.right - window.left, 200);
+    EXPECT_EQ(client.right, 198);  // a one-pixel border
+    HWND child = Make(top, 4);
+    MoveWindow(child, 20, 30, 50, 40, TRUE);
+    POINT p{0, 0};
+    MapWindowPoints(child, nullptr, &p, 1);
+    EXPECT_EQ(p.x, 10 + 1 + 20);
+    EXPECT_EQ(p.y, 10 + 1 + 30);
+    EXPECT_EQ(GetParent(child), top);
+    EXPECT_EQ(GetAncestor(child, GA_ROOT), top);
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+}  // namespace
