@@ -136,3 +136,11 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
     }
     return TRUE;
 }
+
+DWORD OpenVxDHandle(HANDLE event) {
+    if (!w32::FindHandle(event, w32::HandleType::Event)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return DWORD(reinterpret_cast<uintptr_t>(event));
+}

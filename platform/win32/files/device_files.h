@@ -29,6 +29,9 @@ constexpr LONG ERROR_FILE_EXISTS = 80;
 extern "C" {
 W32API HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE templateFile);
+// Windows 9x: the handle a driver uses for an event of the caller's; 0 for anything but a live
+// event.
+W32API DWORD OpenVxDHandle(HANDLE event);
 W32API BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputLength,
                             LPVOID output, DWORD outputLength, LPDWORD returned,
                             LPOVERLAPPED overlapped);

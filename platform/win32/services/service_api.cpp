@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/version.h"
 #include "platform/win32/services/image_path.h"
 #include "platform/win32/services/kernel_drivers.h"
 #include "platform/win32/services/legacy_devices.h"
@@ -133,6 +134,8 @@ void fillStatus(const std::string& service, SERVICE_STATUS& status) {
 }  // namespace
 
 SC_HANDLE OpenSCManagerA(LPCSTR machine, LPCSTR database, DWORD access) {
+    if (w32::CurrentWindowsVersion().platform_id != VER_PLATFORM_WIN32_NT)
+        return failWith(ERROR_CALL_NOT_IMPLEMENTED, SC_HANDLE(nullptr));
     if (machine && *machine)
         return failWith(ERROR_INVALID_COMPUTERNAME, SC_HANDLE(nullptr));
     if (database && strcasecmp(database, "ServicesActive") != 0)

@@ -1,4 +1,5 @@
-// The service control manager: services kept where Windows keeps them, one key each under
+// The service control manager of the Windows NT family (on Windows 9x OpenSCManagerA fails with
+// ERROR_CALL_NOT_IMPLEMENTED): services kept where Windows keeps them, one key each under
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services with Windows' value names, and the
 // running state of each service in this process.
 //
@@ -64,6 +65,7 @@ constexpr DWORD SERVICE_STOP = 0x20;
 constexpr DWORD SERVICE_INTERROGATE = 0x80;
 constexpr DWORD SERVICE_ALL_ACCESS = 0xF01FF;
 
+constexpr LONG ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr LONG ERROR_INVALID_SERVICE_CONTROL = 1052;
 constexpr LONG ERROR_SERVICE_ALREADY_RUNNING = 1056;
 constexpr LONG ERROR_INVALID_SERVICE_ACCOUNT = 1057;
