@@ -80,13 +80,15 @@ TEST(Modules, MissingLibrariesAnswerAsWindowsDoes) {
 }
 
 TEST(Modules, ALibraryCanBeMadeMissingSoThatFallbacksRun) {
+    HMODULE advapi = GetModuleHandleA("advapi32.dll");
     w32::SetLibraryMapping("IPHLPAPI.DLL", "");
     EXPECT_EQ(LoadLibraryA("iphlpapi.dll"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
     w32::ResetLibraryMappings();
     HMODULE module = LoadLibraryA("iphlpapi.dll");
-    EXPECT_NE(module, nullptr);
+    EXPECT_EQ(module, advapi);  // both are this layer's library
     EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleA("advapi32.dll"), advapi);  // still loaded: the same instance
 }
 
 TEST(Modules, EntryPointsAreOnlyTheModulesOwnExports) {

@@ -6,12 +6,14 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,25 @@ ModuleRegistration::~ModuleRegistration() {
     Leave(t, instance_);
 }
 
+HMODULE FindModuleByFileName(const char* file) {
+    if (!file)
+        return nullptr;
+    std::optional<std::string> real = RealPath(file);
+    ModuleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    for (const auto& [base, instance] : t.by_base) {
+        std::shared_ptr<Module> module = FindObject<Module>(AsHandle(instance));
+        if (!module)
+            continue;
+        std::string windows_path = ModuleFolder() + "\\" + module->windows_name;
+        if (strcasecmp(file, windows_path.c_str()) == 0 ||
+            strcasecmp(file, module->windows_name.c_str()) == 0 ||
+            (real && !module->path.empty() && *real == module->path))
+            return instance;
+    }
+    return nullptr;
+}
+
 }  // namespace w32
 
 using namespace w32;
@@ -219,18 +240,25 @@ BOOL FreeLibrary(HMODULE instance) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    ModuleTable& t = Table();
     void* handle = nullptr;
     {
-        ModuleTable& t = Table();
         std::lock_guard guard(t.lock);
         if (module->references.empty())
             return TRUE;  // loaded with the program: it stays
         handle = module->references.back();
         module->references.pop_back();
-        if (module->references.empty() && !module->declared)
-            Leave(t, instance);
     }
     dlclose(handle);
+    if (module->declared)
+        return TRUE;  // its registration leaves the table when the library is unloaded
+    // A library of others keeps its instance while it stays loaded.
+    void* still = dlopen(module->path.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+    if (still)
+        dlclose(still);
+    std::lock_guard guard(t.lock);
+    if (!still && module->references.empty())
+        Leave(t, instance);
     return TRUE;
 }
 

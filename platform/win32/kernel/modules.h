@@ -31,3 +31,9 @@ W32API HMODULE GetModuleHandleA(LPCSTR name);
 // The module's Windows path (module folder, then its Windows name); NULL names the program.
 W32API DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
 }
+
+namespace w32 {
+// The loaded module a file name names: its GetModuleFileNameA path or Windows name (without
+// regard to case), or a Windows path that leads to its library; nullptr when none does.
+W32API HMODULE FindModuleByFileName(const char* file);
+}  // namespace w32

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/modules.h"
+#include "platform/win32/resources/resource_calls.h"
+
+namespace w32 {
+namespace {
+
+// An icon or bitmap names its module and number; the picture is looked up again on each use,
+// so a handle of an unloaded module finds nothing.
+template <HandleType Type>
+struct Image : KernelObject {
+    static constexpr HandleType kType = Type;
+    Image(HINSTANCE module, int id) : KernelObject(kType), module(module), id(id) {}
+    const HINSTANCE module;
+    const int id;
+};
+using Icon = Image<HandleType::Icon>;
+using Bitmap = Image<HandleType::Bitmap>;
+
+struct SharedIcons {
+    std::mutex lock;
+    std::map<std::pair<HINSTANCE, int>, HICON> icons;
+};
+
+SharedIcons& Icons() {
+    static SharedIcons icons;
+    return icons;
+}
+
+HINSTANCE ModuleOrProgram(HINSTANCE instance) {
+    return instance ? instance : GetModuleHandleA(nullptr);
+}
+
+// The number a name stands for, or nothing for a name by text.
+std::optional<int> Number(LPCSTR name) {
+    if (!IS_INTRESOURCE(name))
+        return std::nullopt;
+    return int(reinterpret_cast<ULONG_PTR>(name));
+}
+
+}  // namespace
+
+const ImageResource* IconImage(HICON handle) {
+    std::shared_ptr<Icon> icon = FindObject<Icon>(AsHandle(handle));
+    return icon ? FindIconResource(icon->module, icon->id) : nullptr;
+}
+
+const ImageResource* BitmapImage(HBITMAP handle) {
+    std::shared_ptr<Bitmap> bitmap = FindObject<Bitmap>(AsHandle(handle));
+    return bitmap ? FindBitmapResource(bitmap->module, bitmap->id) : nullptr;
+}
+
+bool DeleteBitmapHandle(HBITMAP bitmap) {
+    return RemoveObject<Bitmap>(AsHandle(bitmap)) != nullptr;
+}
+
+}  // namespace w32
+
+using namespace w32;
+
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const StringResource* found = FindStringResource(ModuleOrProgram(instance), id);
+    if (!found || !found->text) {
+        buffer[0] = '\0';
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    size_t length = std::min(std::strlen(found->text), size_t(size - 1));
+    std::memcpy(buffer, found->text, length);
+    buffer[length] = '\0';
+    return int(length);
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    HINSTANCE module = ModuleOrProgram(instance);
+    std::optional<int> id = Number(name);
+    if (!id || !FindIconResource(module, *id)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    SharedIcons& shared = Icons();
+    std::lock_guard guard(shared.lock);
+    HICON& icon = shared.icons[{module, *id}];
+    if (!IconImage(icon))
+        icon = HandleAs<HICON>(IssueHandle(std::make_shared<Icon>(module, *id)));
+    return icon;
+}
+
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    HINSTANCE module = ModuleOrProgram(instance);
+    std::optional<int> id = Number(name);
+    if (!id || !FindBitmapResource(module, *id)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return HandleAs<HBITMAP>(IssueHandle(std::make_shared<Bitmap>(module, *id)));
+}
