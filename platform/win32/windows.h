@@ -4,6 +4,8 @@
 #include "platform/win32/win32_types.h"
 
 #include "platform/win32/crypt/wincrypt.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/images.h"
 #include "platform/win32/iphlpapi/iphlpapi.h"
 #include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"
@@ -16,4 +18,6 @@
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/resources/resource_calls.h"
 #include "platform/win32/resources/resources.h"
+#include "platform/win32/shell/shell.h"
+#include "platform/win32/user/user.h"
 #include "platform/win32/winsock/winsock2.h"

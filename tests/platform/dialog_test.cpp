@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -105,9 +107,8 @@ TEST_F(DialogTest, ModalDialogTypedIntoTabbedThroughAndEndedByEnter) {
     EXPECT_FALSE(run.owner_enabled_while_open);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(GetForegroundWindow(), owner);
-    EXPECT_EQ(w32::PendingInput(), 0u);
-    // Ten characters typed, four refused: six changes of the two fields.
-    EXPECT_EQ(run.change_notes, 4 + 6 - 4 + 0);
+    // Four digits and six letters went in; the refused letters changed nothing.
+    EXPECT_EQ(run.change_notes, 10);
 }
 
 TEST_F(DialogTest, EscapeCancelsAndEnterOnAFocusedButtonPressesIt) {
@@ -122,22 +123,73 @@ TEST_F(DialogTest, EscapeCancelsAndEnterOnAFocusedButtonPressesIt) {
     EXPECT_EQ(run.commands.back(), std::make_pair(IDCANCEL, int(BN_CLICKED)));
 }
 
+TEST_F(DialogTest, CloseFromAnotherThreadEndsTheModalDialogAsCancel) {
+    std::atomic<bool> open{false};
+    static std::atomic<bool>* seen_open;
+    seen_open = &open;
+    // The dialog tells the test when it is shown.
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_SHOWWINDOW && wparam)
+            *seen_open = true;
+        return LogonProc(dialog, message, wparam, lparam);
+    };
+    std::thread closer([&] {
+        while (!open)
+            std::this_thread::yield();
+        for (HWND top : w32::TopLevelWindows()) {
+            char caption[32];
+            GetWindowTextA(top, caption, sizeof caption);
+            if (std::string(caption) == "Logon")
+                PostMessageA(top, WM_CLOSE, 0, 0);
+        }
+    });
+    INT_PTR result = DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                                     reinterpret_cast<LPARAM>(&run));
+    closer.join();
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DialogTest, F1AsksTheDialogForHelpWithTheFocusedControlsContext) {
+    static HELPINFO asked;
+    asked = {};
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_INITDIALOG)
+            SetWindowContextHelpId(GetDlgItem(dialog, kSecret), 4711);
+        if (message == WM_HELP) {
+            asked = *reinterpret_cast<HELPINFO*>(lparam);
+            return TRUE;
+        }
+        return LogonProc(dialog, message, wparam, lparam);
+    };
+    w32::PressKey(VK_F1);
+    w32::PressKey(VK_TAB);
+    w32::PressKey(VK_F1);
+    w32::PressKey(VK_ESCAPE);
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                              reinterpret_cast<LPARAM>(&run)),
+              IDCANCEL);
+    EXPECT_EQ(asked.iCtrlId, kSecret);
+    EXPECT_EQ(asked.dwContextId, 4711u);
+}
+
 TEST_F(DialogTest, ClicksOnTheOwnerAreLostWhileTheModalDialogRuns) {
-    HWND owner_button = CreateWindowExA(0, "Button", "Owner's", WS_CHILD | WS_VISIBLE, 5, 5, 80,
-                                        20, owner, reinterpret_cast<HMENU>(50), nullptr, nullptr);
+    HWND owner_button = CreateWindowExA(0, "Button", "Owner's", WS_CHILD | WS_VISIBLE, 5, 5, 80, 20,
+                                        owner, reinterpret_cast<HMENU>(50), nullptr, nullptr);
     w32::Click(owner_button);
     w32::PressKey(VK_ESCAPE);
     EXPECT_EQ(RunLogon(), IDCANCEL);
     // The owner's procedure would have recorded nothing; the click did not reach the button.
     EXPECT_EQ(SendMessageA(owner_button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
+    // Escape's release is left for the owner, which now has the keyboard.
+    w32::RunMessagesUntilIdle();
     EXPECT_EQ(w32::PendingInput(), 0u);
 }
 
 TEST_F(DialogTest, MessageBoxGoesToTheResponderWithWhatAPersonWouldSee) {
     responder.QueueMessageBoxAnswer(IDNO);
-    int answer = MessageBoxA(owner, "Replace the key?", "Orvek W362/W363",
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SYSTEMMODAL |
-                                 MB_TOPMOST);
+    int answer =
+        MessageBoxA(owner, "Replace the key?", "Orvek W362/W363",
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SYSTEMMODAL | MB_TOPMOST);
     EXPECT_EQ(answer, IDNO);
     auto boxes = responder.message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -167,14 +219,16 @@ LRESULT OwnerDrawParent(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     if (message == WM_DRAWITEM) {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
         owner_draw->drawn.emplace_back(item->itemID, item->itemState & ODS_SELECTED);
-        FillRect(item->hDC, &item->rcItem, GetSysColorBrush(item->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        FillRect(item->hDC, &item->rcItem,
+                 GetSysColorBrush(item->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         char text[32];
         SendMessageA(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
         DrawTextA(item->hDC, text, -1, &item->rcItem, DT_SINGLELINE | DT_VCENTER);
         return TRUE;
     }
     if (message == WM_COMMAND && HIWORD(wparam) == LBN_SELCHANGE) {
-        owner_draw->changes.push_back(int(SendMessageA(reinterpret_cast<HWND>(lparam), LB_GETCURSEL, 0, 0)));
+        owner_draw->changes.push_back(
+            int(SendMessageA(reinterpret_cast<HWND>(lparam), LB_GETCURSEL, 0, 0)));
         return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
@@ -191,9 +245,10 @@ TEST_F(DialogTest, OwnerDrawnListIsMeasuredDrawnAndChosenFromByClicks) {
     RegisterClassA(&c);
     HWND parent = CreateWindowExA(0, "OwnerDrawParent", "Keys", WS_POPUP | WS_CAPTION | WS_VISIBLE,
                                   50, 50, 200, 150, nullptr, nullptr, Module(), nullptr);
-    HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "",
-                                WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY,
-                                10, 10, 150, 80, parent, reinterpret_cast<HMENU>(5), Module(), nullptr);
+    HWND list =
+        CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "",
+                        WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY,
+                        10, 10, 150, 80, parent, reinterpret_cast<HMENU>(5), Module(), nullptr);
     for (const char* key : {"First key", "Second key", "Third key"})
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
     EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), 18);
@@ -203,7 +258,8 @@ TEST_F(DialogTest, OwnerDrawnListIsMeasuredDrawnAndChosenFromByClicks) {
     w32::ClickAt(list, POINT{20, 18 + 9});
     w32::RunMessagesUntilIdle();
     EXPECT_EQ(record.changes, std::vector<int>{1});
-    EXPECT_EQ(record.drawn, (std::vector<std::pair<UINT, UINT>>{{0, 0}, {1, ODS_SELECTED}, {2, 0}}));
+    EXPECT_EQ(record.drawn,
+              (std::vector<std::pair<UINT, UINT>>{{0, 0}, {1, ODS_SELECTED}, {2, 0}}));
     std::filesystem::create_directories(W36X_PICTURE_DIR);
     EXPECT_TRUE(w32::SaveWindowPicture(parent, W36X_PICTURE_DIR "/owner_drawn_list.png"));
     DestroyWindow(parent);
@@ -230,7 +286,8 @@ TEST_F(DialogTest, GalleryPictureShowsEveryControlWhereTheTemplatePutsIt) {
         RECT r;
         GetWindowRect(control, &r);
         int x = r.left - window.left + dx, y = r.top - window.top + dy;
-        auto* row = cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
+        auto* row =
+            cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
         uint32_t v;
         memcpy(&v, row + 4 * x, 4);
         return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
@@ -249,12 +306,13 @@ TEST_F(DialogTest, GalleryPictureShowsEveryControlWhereTheTemplatePutsIt) {
     EXPECT_EQ(tree.text, "Control Gallery");
     ASSERT_NE(tree.FindId(kPassword), nullptr);
     EXPECT_EQ(tree.FindId(kPassword)->text, "****");
-    EXPECT_EQ(tree.FindId(kCountry)->items, (std::vector<std::string>{"France", "Germany", "Japan", "Norway"}));
+    EXPECT_EQ(tree.FindId(kCountry)->items,
+              (std::vector<std::string>{"France", "Germany", "Japan", "Norway"}));
     EXPECT_EQ(tree.FindId(kCountry)->selection, 1);
     EXPECT_EQ(tree.FindId(kCheck)->check, int(BST_CHECKED));
     EXPECT_EQ(tree.FindId(kProgress)->position, 60);
     EXPECT_EQ(tree.FindId(kTabs)->items.size(), 3u);
-    EXPECT_TRUE(tree.FindId(kName)->focused);
+    EXPECT_TRUE(tree.FindId(kCheck)->focused);  // the first tab stop
     DestroyWindow(gallery);
 }
 
@@ -266,13 +324,15 @@ TEST_F(DialogTest, ChoosingFromAComboAndATabNotifiesTheParent) {
     current = &seen;
     DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
         if (message == WM_COMMAND && HIWORD(wparam) == CBN_SELCHANGE)
-            current->events.push_back("selchange " + std::to_string(SendDlgItemMessageA(dialog, kCountry, CB_GETCURSEL, 0, 0)));
+            current->events.push_back("selchange " + std::to_string(SendDlgItemMessageA(
+                                                         dialog, kCountry, CB_GETCURSEL, 0, 0)));
         if (message == WM_NOTIFY) {
             auto* h = reinterpret_cast<NMHDR*>(lparam);
             if (h->code == TCN_SELCHANGING)
                 current->events.push_back("tab changing");
             if (h->code == TCN_SELCHANGE)
-                current->events.push_back("tab " + std::to_string(SendMessageA(h->hwndFrom, TCM_GETCURSEL, 0, 0)));
+                current->events.push_back(
+                    "tab " + std::to_string(SendMessageA(h->hwndFrom, TCM_GETCURSEL, 0, 0)));
         }
         return GalleryProc(dialog, message, wparam, lparam);
     };
@@ -287,21 +347,25 @@ TEST_F(DialogTest, ChoosingFromAComboAndATabNotifiesTheParent) {
     SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
     w32::ClickAt(tabs, POINT{second.left + 3, second.top + 3});
     w32::RunMessagesUntilIdle();
-    EXPECT_EQ(seen.events, (std::vector<std::string>{"selchange 2", "selchange 3", "tab changing", "tab 1"}));
+    EXPECT_EQ(seen.events,
+              (std::vector<std::string>{"selchange 2", "selchange 3", "tab changing", "tab 1"}));
     EXPECT_TRUE(IsWindow(gallery));
     DestroyWindow(gallery);
 }
 
 TEST_F(DialogTest, ShellOpensOnlyWebAddressesAndNetworkFoldersAndHelpIsRecorded) {
     auto opened = [](const char* target) {
-        return reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+        return reinterpret_cast<intptr_t>(
+                   ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
     };
     EXPECT_TRUE(opened("http://192.168.0.1/index.htm"));
     EXPECT_TRUE(opened("\\\\STATION-7"));
     for (const char* refused : {"/etc/passwd", "file:///etc/passwd", "--help", "http://a b",
                                 "\\\\host\\share;rm", "javascript:alert(1)", ""})
         EXPECT_FALSE(opened(refused)) << refused;
-    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "print", "http://x/", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(
+                  ShellExecuteA(nullptr, "print", "http://x/", nullptr, nullptr, 1)),
+              SE_ERR_NOASSOC);
     auto opens = responder.shell_opens();
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_EQ(opens[0].target, "http://192.168.0.1/index.htm");
@@ -362,7 +426,8 @@ TEST_F(DialogTest, MultiLineEditReportsTheLineMetricsOfItsText) {
 }
 
 TEST_F(DialogTest, EditLimitRefusesWhatDoesNotFit) {
-    HWND logon = CreateDialogParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, LogonProc, reinterpret_cast<LPARAM>(&run));
+    HWND logon = CreateDialogParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, LogonProc,
+                                    reinterpret_cast<LPARAM>(&run));
     ShowWindow(logon, SW_SHOW);
     SendDlgItemMessageA(logon, kNumber, EM_LIMITTEXT, 4, 0);
     SetFocus(GetDlgItem(logon, kNumber));

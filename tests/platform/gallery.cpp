@@ -16,8 +16,7 @@ LONG_PTR GalleryProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
         SendDlgItemMessageA(dialog, kKeys, LB_SETCURSEL, 1, 0);
         for (const char* tab : {"General", "Smart Card", "History"}) {
             TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>(tab), 0, 0, 0};
-            SendDlgItemMessageA(dialog, kTabs, TCM_INSERTITEMA, 9,
-                                reinterpret_cast<LPARAM>(&item));
+            SendDlgItemMessageA(dialog, kTabs, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
         }
         SendDlgItemMessageA(dialog, kProgress, PBM_SETPOS, 60, 0);
         HWND history = GetDlgItem(dialog, kHistory);

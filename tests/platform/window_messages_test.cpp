@@ -71,8 +71,8 @@ class WindowsTest : public ::testing::Test {
         EXPECT_EQ(w32::WindowCount(), windows_before);
     }
     HWND Make(HWND parent = nullptr, int id = 0, DWORD style = WS_OVERLAPPEDWINDOW) {
-        HWND w = CreateWindowExA(0, "RecorderTest", "", parent ? WS_CHILD | WS_VISIBLE : style,
-                                 10, 10, 200, 100, parent, reinterpret_cast<HMENU>(intptr_t(id)),
+        HWND w = CreateWindowExA(0, "RecorderTest", "", parent ? WS_CHILD | WS_VISIBLE : style, 10,
+                                 10, 200, 100, parent, reinterpret_cast<HMENU>(intptr_t(id)),
                                  reinterpret_cast<HINSTANCE>(uintptr_t(0x5151)), nullptr);
         if (!parent)
             made.push_back(w);
@@ -90,8 +90,8 @@ TEST_F(WindowsTest, DestroyingSendsDestroyParentFirstAndNcDestroyChildrenFirst) 
     Make(child, 2);
     notes.clear();
     ASSERT_TRUE(DestroyWindow(top));
-    EXPECT_EQ(notes, (std::vector<std::string>{"destroy:0", "destroy:1", "destroy:2",
-                                               "ncdestroy:2", "ncdestroy:1", "ncdestroy:0"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"destroy:0", "destroy:1", "destroy:2", "ncdestroy:2",
+                                               "ncdestroy:1", "ncdestroy:0"}));
     EXPECT_FALSE(IsWindow(child));
     // A destroyed handle stays invalid: messages to it answer 0, calls on it fail.
     EXPECT_EQ(SendMessageA(child, WM_USER + 1, 21, 0), 0);

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     test_dialogs::Install();
-    HWND dialog = CreateDialogParamA(test_dialogs::Module(), MAKEINTRESOURCEA(test_dialogs::kGallery),
-                                     nullptr, test_dialogs::GalleryProc, 0);
+    HWND dialog =
+        CreateDialogParamA(test_dialogs::Module(), MAKEINTRESOURCEA(test_dialogs::kGallery),
+                           nullptr, test_dialogs::GalleryProc, 0);
     if (!dialog) {
         fprintf(stderr, "wintree: the gallery dialog could not be made\n");
         return 1;

@@ -66,7 +66,7 @@ HBRUSH GetSysColorBrush(int index) {
     static std::array<HBRUSH, kClassic.size()> brushes{};
     std::lock_guard guard(lock);
     if (!brushes[index])
-        brushes[index] = static_cast<HBRUSH>(
-            w32::gdi::AddObject(w32::gdi::Brush{false, kClassic[index]}, true));
+        brushes[index] =
+            static_cast<HBRUSH>(w32::gdi::AddObject(w32::gdi::Brush{false, kClassic[index]}, true));
     return brushes[index];
 }

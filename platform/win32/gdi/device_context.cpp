@@ -217,18 +217,18 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
     return c.left < c.right && c.top < c.bottom ? 2 : 1;  // SIMPLEREGION, NULLREGION
 }
 
-#define DC_ATTRIBUTE(Set, Get, Type, field, fallback)   \
-    Type Set(HDC handle, Type value) {                   \
-        auto dc = FindDeviceContext(handle);             \
-        if (!dc)                                         \
-            return fallback;                             \
-        Type previous = dc->state.field;                 \
-        dc->state.field = value;                         \
-        return previous;                                 \
-    }                                                    \
-    Type Get(HDC handle) {                               \
-        auto dc = FindDeviceContext(handle);             \
-        return dc ? dc->state.field : fallback;          \
+#define DC_ATTRIBUTE(Set, Get, Type, field, fallback) \
+    Type Set(HDC handle, Type value) {                \
+        auto dc = FindDeviceContext(handle);          \
+        if (!dc)                                      \
+            return fallback;                          \
+        Type previous = dc->state.field;              \
+        dc->state.field = value;                      \
+        return previous;                              \
+    }                                                 \
+    Type Get(HDC handle) {                            \
+        auto dc = FindDeviceContext(handle);          \
+        return dc ? dc->state.field : fallback;       \
     }
 DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, text_color, CLR_INVALID)
 DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bk_color, CLR_INVALID)

@@ -35,8 +35,8 @@ PangoFontDescription* Describe(const LOGFONTA& font) {
     // for the stand-in family is 1.164 em.
     double em = h < 0 ? -h : h / 1.164;
     pango_font_description_set_absolute_size(d, em * PANGO_SCALE);
-    pango_font_description_set_weight(d, font.lfWeight >= 600 ? PANGO_WEIGHT_BOLD
-                                                              : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_weight(
+        d, font.lfWeight >= 600 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     if (font.lfItalic)
         pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
     return d;
@@ -96,8 +96,8 @@ TEXTMETRICA MeasureFont(const LOGFONTA& font) {
                                                           cairo_destroy);
     PangoLayout* layout = MakeLayout(cr.get(), font);
     PangoContext* context = pango_layout_get_context(layout);
-    PangoFontMetrics* m = pango_context_get_metrics(
-        context, pango_layout_get_font_description(layout), nullptr);
+    PangoFontMetrics* m =
+        pango_context_get_metrics(context, pango_layout_get_font_description(layout), nullptr);
     TEXTMETRICA tm{};
     tm.tmAscent = LONG(std::lround(pango_font_metrics_get_ascent(m) / double(PANGO_SCALE)));
     tm.tmDescent = LONG(std::lround(pango_font_metrics_get_descent(m) / double(PANGO_SCALE)));

@@ -85,9 +85,15 @@ void CountDeviceContext(int delta) {
     t.live += delta;
 }
 
-HFONT DefaultFont() { return static_cast<HFONT>(Stocks().objects[DEFAULT_GUI_FONT]); }
-HBRUSH DefaultBrush() { return static_cast<HBRUSH>(Stocks().objects[WHITE_BRUSH]); }
-HPEN DefaultPen() { return static_cast<HPEN>(Stocks().objects[BLACK_PEN]); }
+HFONT DefaultFont() {
+    return static_cast<HFONT>(Stocks().objects[DEFAULT_GUI_FONT]);
+}
+HBRUSH DefaultBrush() {
+    return static_cast<HBRUSH>(Stocks().objects[WHITE_BRUSH]);
+}
+HPEN DefaultPen() {
+    return static_cast<HPEN>(Stocks().objects[BLACK_PEN]);
+}
 
 }  // namespace w32::gdi
 

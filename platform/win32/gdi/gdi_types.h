@@ -1,11 +1,9 @@
 // Geometry, colours and the handle types of the drawing family.
 #pragma once
 
+#include "platform/win32/kernel/modules.h"  // MAKEINTRESOURCEA, IS_INTRESOURCE
 #include "platform/win32/win32_types.h"
 
-// Pointer-sized integers (a repeated alias of the same type is allowed).
-using ULONG_PTR = uintptr_t;
-using DWORD_PTR = uintptr_t;
 using INT_PTR = intptr_t;
 
 struct POINT {
@@ -33,9 +31,15 @@ using COLORREF = DWORD;
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
-constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
-constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return BYTE(c);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return BYTE(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return BYTE(c >> 16);
+}
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // Drawing objects are numbers in the drawing family's table, like windows in theirs.
@@ -53,9 +57,3 @@ using HBITMAP = HBITMAP__*;
 struct HICON__;
 using HICON = HICON__*;
 using HCURSOR = HICON;
-
-// Resource names: a number in the low word of the pointer, or a text.
-#ifndef MAKEINTRESOURCEA
-#define MAKEINTRESOURCEA(id) (reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id))))
-#define IS_INTRESOURCE(name) ((reinterpret_cast<UINT_PTR>(name) >> 16) == 0)
-#endif

@@ -19,6 +19,10 @@ struct Icons {
     std::map<std::pair<HINSTANCE, UINT_PTR>, HICON> loaded;
     std::map<uintptr_t, cairo_surface_t*> images;
     uintptr_t next = 0x70000;
+    ~Icons() {
+        for (auto& [number, image] : images)
+            cairo_surface_destroy(image);
+    }
 };
 
 Icons& IconTable() {
@@ -48,8 +52,7 @@ cairo_surface_t* DrawSystemIcon(UINT_PTR id) {
     cairo_set_line_width(cr, 1);
     auto text = [&](const char* glyph, double r, double g, double b, double size) {
         cairo_set_source_rgb(cr, r, g, b);
-        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_BOLD);
+        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, size);
         cairo_text_extents_t e;
         cairo_text_extents(cr, glyph, &e);
@@ -114,8 +117,8 @@ HICON AddIcon(cairo_surface_t* image) {
     return reinterpret_cast<HICON>(number);
 }
 
-void Blit(const DeviceContext& dest, int x, int y, int width, int height,
-          cairo_surface_t* source, double sx, double sy, double scale_x, double scale_y) {
+void Blit(const DeviceContext& dest, int x, int y, int width, int height, cairo_surface_t* source,
+          double sx, double sy, double scale_x, double scale_y) {
     Canvas cr = MakeCanvas(dest);
     cairo_rectangle(cr.get(), x, y, width, height);
     cairo_clip(cr.get());
@@ -171,7 +174,9 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name) {
     return icon;
 }
 
-BOOL DestroyIcon(HICON icon) { return IconSurface(icon) ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) {
+    return IconSurface(icon) ? TRUE : FALSE;
+}
 
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
     if (!IS_INTRESOURCE(name))
@@ -188,8 +193,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 }
 
 // Width and height 0 draw the icon at its own size.
-BOOL DrawIconEx(HDC handle, int x, int y, HICON icon, int width, int height, UINT, HBRUSH,
-                UINT) {
+BOOL DrawIconEx(HDC handle, int x, int y, HICON icon, int width, int height, UINT, HBRUSH, UINT) {
     auto dc = FindDeviceContext(handle);
     cairo_surface_t* image = IconSurface(icon);
     if (!dc || !image)

@@ -10,7 +10,9 @@ BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL SetRectEmpty(LPRECT rect) {
+    return SetRect(rect, 0, 0, 0, 0);
+}
 
 BOOL CopyRect(LPRECT dest, const RECT* source) {
     if (!dest || !source)
@@ -38,8 +40,7 @@ BOOL IsRectEmpty(const RECT* rect) {
 }
 
 BOOL PtInRect(const RECT* rect, POINT p) {
-    return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top &&
-           p.y < rect->bottom;
+    return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
 }
 
 BOOL IntersectRect(LPRECT dest, const RECT* a, const RECT* b) {
@@ -63,8 +64,8 @@ BOOL UnionRect(LPRECT dest, const RECT* a, const RECT* b) {
     else if (IsRectEmpty(b))
         *dest = *a;
     else
-        *dest = {std::min(a->left, b->left), std::min(a->top, b->top),
-                 std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *dest = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                 std::max(a->bottom, b->bottom)};
     return !IsRectEmpty(dest);
 }
 

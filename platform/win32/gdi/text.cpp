@@ -9,7 +9,9 @@ using namespace w32::gdi;
 
 namespace {
 
-size_t TextLength(LPCSTR text, int length) { return length < 0 ? strlen(text) : size_t(length); }
+size_t TextLength(LPCSTR text, int length) {
+    return length < 0 ? strlen(text) : size_t(length);
+}
 
 // The text without its prefix ampersands ("&&" is one), and where the underlined mnemonic is.
 struct Prefixed {

@@ -62,6 +62,12 @@ BOOL Run(LPOPENFILENAMEA d, bool save) {
 
 }  // namespace
 
-BOOL GetOpenFileNameA(LPOPENFILENAMEA d) { return Run(d, false); }
-BOOL GetSaveFileNameA(LPOPENFILENAMEA d) { return Run(d, true); }
-DWORD CommDlgExtendedError() { return last_error; }
+BOOL GetOpenFileNameA(LPOPENFILENAMEA d) {
+    return Run(d, false);
+}
+BOOL GetSaveFileNameA(LPOPENFILENAMEA d) {
+    return Run(d, true);
+}
+DWORD CommDlgExtendedError() {
+    return last_error;
+}

@@ -31,7 +31,9 @@ std::string OpenerTarget(const std::string& target) {
     return target;
 }
 
-HINSTANCE Answer(int code) { return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code)); }
+HINSTANCE Answer(int code) {
+    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(code));
+}
 
 }  // namespace
 
@@ -58,15 +60,18 @@ bool ShellMayOpen(const char* target) {
 
 }  // namespace w32
 
-HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                        LPCSTR directory, int show) {
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                        int show) {
     if (verb && strcasecmp(verb, "open") != 0)
         return Answer(SE_ERR_NOASSOC);
     if (!w32::ShellMayOpen(file))
         return Answer(SE_ERR_ACCESSDENIED);
     if (w32::Responder* responder = w32::CurrentResponder()) {
-        w32::ShellOpenRequest request{owner, verb ? verb : "open", file,
-                                      parameters ? parameters : "", directory ? directory : "",
+        w32::ShellOpenRequest request{owner,
+                                      verb ? verb : "open",
+                                      file,
+                                      parameters ? parameters : "",
+                                      directory ? directory : "",
                                       show};
         return Answer(responder->ShellOpen(request) ? 42 : SE_ERR_FNF);
     }

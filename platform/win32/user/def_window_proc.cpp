@@ -118,15 +118,15 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         case WM_KEYDOWN:
             if (wparam == VK_F1) {
-                HELPINFO help{sizeof(HELPINFO), HELPINFO_WINDOW, int(GetDlgCtrlID(window)),
-                              window, HelpContext(window), {0, 0}};
+                HELPINFO help{sizeof(HELPINFO), HELPINFO_WINDOW,     int(GetDlgCtrlID(window)),
+                              window,           HelpContext(window), {0, 0}};
                 SendMessageA(window, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
             }
             return 0;
         case WM_HELP: {
             // A child passes the request on to its parent.
-            HWND parent = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window)
-                                                                          : nullptr;
+            HWND parent =
+                (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
             return parent ? SendMessageA(parent, WM_HELP, wparam, lparam) : 0;
         }
         case WM_CTLCOLORMSGBOX:

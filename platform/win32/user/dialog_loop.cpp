@@ -120,8 +120,8 @@ BOOL TranslateMessage(const MSG* msg) {
     UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     auto q = CurrentQueue();
     std::lock_guard guard(q->lock);
-    q->posted.push_back(MSG{msg->hwnd, message, WPARAM(static_cast<unsigned char>(c)),
-                            msg->lParam, msg->time, msg->pt});
+    q->posted.push_back(MSG{msg->hwnd, message, WPARAM(static_cast<unsigned char>(c)), msg->lParam,
+                            msg->time, msg->pt});
     ++q->changes;
     return TRUE;
 }

@@ -33,9 +33,13 @@ bool IsPushButton(HWND window, LRESULT code) {
     return window && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
 }
 
-bool CanFocus(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
+bool CanFocus(HWND control) {
+    return IsWindowVisible(control) && IsWindowEnabled(control);
+}
 
-DWORD StyleOf(HWND w) { return DWORD(GetWindowLongA(w, GWL_STYLE)); }
+DWORD StyleOf(HWND w) {
+    return DWORD(GetWindowLongA(w, GWL_STYLE));
+}
 
 bool IsRadio(HWND control) {
     return SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON;
@@ -104,8 +108,8 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
         ++end;
     size_t size = end - first;
     for (size_t step = 1; step <= size; ++step) {
-        size_t i = first + (previous ? (at - first + size - step) % size
-                                     : (at - first + step) % size);
+        size_t i =
+            first + (previous ? (at - first + size - step) % size : (at - first + step) % size);
         if (CanFocus(items[i]))
             return items[i];
     }
@@ -117,9 +121,9 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
         return FALSE;
     if (msg->message == WM_KEYDOWN) {
         HWND focus = GetFocus();
-        LRESULT code = focus ? SendMessageA(focus, WM_GETDLGCODE, msg->wParam,
-                                            reinterpret_cast<LPARAM>(msg))
-                             : 0;
+        LRESULT code =
+            focus ? SendMessageA(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg))
+                  : 0;
         bool wants_all = code & DLGC_WANTALLKEYS;
         switch (msg->wParam) {
             case VK_TAB:

@@ -1,9 +1,9 @@
 // Dialogs from templates: creation, dialog units, the dialog procedure's default handling, and
 // the dialog item calls.
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/resources/resources.h"
@@ -66,7 +66,9 @@ HFONT TemplateFont(const DialogResource& t, bool& owned) {
     return CreateFontIndirectA(&f);
 }
 
-HWND FirstTabStop(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
+HWND FirstTabStop(HWND dialog) {
+    return GetNextDlgTabItem(dialog, nullptr, FALSE);
+}
 
 }  // namespace
 
@@ -85,7 +87,9 @@ DialogState* DialogOf(HWND window) {
     return w ? w->dialog.get() : nullptr;
 }
 
-SIZE SystemBaseUnits() { return BaseUnitsOf(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))); }
+SIZE SystemBaseUnits() {
+    return BaseUnitsOf(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+}
 
 void FocusControl(HWND dialog, HWND control) {
     SetFocus(control);
@@ -141,17 +145,17 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogResource& t, HWND pa
         DWORD item_style = item.style | WS_CHILD;
         DWORD item_ex = ControlExStyle(item, item_style);
         RECT r = ToPixels(units, item.x, item.y, item.cx, item.cy);
-        HWND control = CreateWindowExA(item_ex, item.class_name, item.text ? item.text : "",
-                                       item_style, r.left, r.top, r.right - r.left,
-                                       r.bottom - r.top, dialog,
-                                       reinterpret_cast<HMENU>(intptr_t(item.id)), module,
-                                       nullptr);
+        HWND control =
+            CreateWindowExA(item_ex, item.class_name, item.text ? item.text : "", item_style,
+                            r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+                            reinterpret_cast<HMENU>(intptr_t(item.id)), module, nullptr);
         if (!control) {
             DestroyWindow(dialog);
             return nullptr;
         }
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && strcasecmp(item.class_name, "BUTTON") == 0) {
+        if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+            strcasecmp(item.class_name, "BUTTON") == 0) {
             Guard guard(Lock());
             if (DialogState* d = DialogOf(dialog))
                 d->default_id = item.id;

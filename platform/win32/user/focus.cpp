@@ -98,7 +98,9 @@ HWND SetActiveWindow(HWND window) {
     return previous;
 }
 
-HWND GetForegroundWindow() { return Foreground(); }
+HWND GetForegroundWindow() {
+    return Foreground();
+}
 
 BOOL SetForegroundWindow(HWND window) {
     HWND top = GetAncestor(window, GA_ROOT);

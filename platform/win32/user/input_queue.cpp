@@ -135,9 +135,9 @@ bool TakeInput(ThreadQueue& q) {
             msg.lParam = LPARAM(1 | (LPARAM(e.character) << 16) | (down ? 0 : 0xC0000000));
         } else {
             RECT client = ClientRectOnScreen(*Find(target));
-            POINT p = e.centre ? POINT{(client.right - client.left) / 2,
-                                       (client.bottom - client.top) / 2}
-                               : e.client;
+            POINT p =
+                e.centre ? POINT{(client.right - client.left) / 2, (client.bottom - client.top) / 2}
+                         : e.client;
             in.cursor = {client.left + p.x, client.top + p.y};
             msg.pt = in.cursor;
             msg.lParam = MAKELPARAM(WORD(p.x), WORD(p.y));
@@ -170,7 +170,9 @@ short KeyState(int key) {
 
 using namespace w32::user;
 
-short GetKeyState(int key) { return KeyState(key); }
+short GetKeyState(int key) {
+    return KeyState(key);
+}
 
 namespace w32 {
 

@@ -46,7 +46,9 @@ bool MatchesWindow(HWND filter, HWND window) {
     return window == filter || IsDescendant(filter, window);
 }
 
-POINT CursorPoint() { return w32::user::CursorPosition(); }
+POINT CursorPoint() {
+    return w32::user::CursorPosition();
+}
 
 bool TakePosted(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     Guard window_guard(Lock());
@@ -97,12 +99,8 @@ bool TakeTimer(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, boo
     for (Timer& t : q.timers) {
         if (t.due > now || !MatchesWindow(filter, t.window))
             continue;
-        *out = MSG{t.window,
-                   WM_TIMER,
-                   t.id,
-                   reinterpret_cast<LPARAM>(t.procedure),
-                   DWORD(now),
-                   CursorPoint()};
+        *out = MSG{t.window,   WM_TIMER,     t.id, reinterpret_cast<LPARAM>(t.procedure),
+                   DWORD(now), CursorPoint()};
         if (remove)
             t.due = now + t.elapse;
         return true;
@@ -152,7 +150,8 @@ uint64_t Changes(ThreadQueue& q) {
 LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND window, UINT message,
                           WPARAM wparam, LPARAM lparam) {
     auto self = CurrentQueue();
-    auto sent = std::make_shared<SentMessage>(SentMessage{window, message, wparam, lparam, 0, false, self});
+    auto sent =
+        std::make_shared<SentMessage>(SentMessage{window, message, wparam, lparam, 0, false, self});
     {
         std::lock_guard guard(target->lock);
         if (!target->alive)
@@ -286,7 +285,9 @@ BOOL InSendMessage() {
     return q->handling_sent > 0;
 }
 
-DWORD GetMessageTime() { return CurrentQueue()->message_time; }
+DWORD GetMessageTime() {
+    return CurrentQueue()->message_time;
+}
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg)

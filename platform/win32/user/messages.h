@@ -139,15 +139,27 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
-constexpr WORD LOWORD(UINT_PTR v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(DWORD(low) | (DWORD(high) << 16)); }
+constexpr WORD LOWORD(UINT_PTR v) {
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(UINT_PTR v) {
+    return WORD((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return WPARAM(DWORD(low) | (DWORD(high) << 16));
+}
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
     return LPARAM(LONG(DWORD(low) | (DWORD(high) << 16)));
 }
-constexpr LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(high) << 16)); }
-constexpr int GET_X_LPARAM(LPARAM l) { return short(LOWORD(UINT_PTR(l))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return short(HIWORD(UINT_PTR(l))); }
+constexpr LONG MAKELONG(WORD low, WORD high) {
+    return LONG(DWORD(low) | (DWORD(high) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM l) {
+    return short(LOWORD(UINT_PTR(l)));
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+    return short(HIWORD(UINT_PTR(l)));
+}
 
 struct NMHDR {
     HWND hwndFrom;

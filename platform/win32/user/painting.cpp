@@ -14,6 +14,10 @@ namespace {
 
 struct Surfaces {
     std::map<HWND, cairo_surface_t*> images;
+    ~Surfaces() {
+        for (auto& [window, image] : images)
+            cairo_surface_destroy(image);
+    }
 };
 
 Surfaces& TheSurfaces() {
@@ -59,6 +63,11 @@ bool Placement(HWND window, bool client, POINT& origin, RECT& clip, HWND& top) {
 }
 
 HDC OpenDC(HWND window, bool client) {
+    if (!window || window == Desktop()) {
+        cairo_surface_t* screen = SurfaceOf(Desktop());
+        return w32::gdi::OpenDeviceContext(screen, {0, 0}, {0, 0, kScreenWidth, kScreenHeight},
+                                           Desktop());
+    }
     POINT origin;
     RECT clip;
     HWND top;
@@ -168,8 +177,8 @@ void DrawNonClient(HWND window) {
     if (!dc)
         return;
     RECT r = rect;
-    bool frame = (style & WS_DLGFRAME) || (style & WS_THICKFRAME) ||
-                 (ex_style & WS_EX_DLGMODALFRAME);
+    bool frame =
+        (style & WS_DLGFRAME) || (style & WS_THICKFRAME) || (ex_style & WS_EX_DLGMODALFRAME);
     if (frame) {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         int face = (style & WS_THICKFRAME) ? 2 : 1;
@@ -210,8 +219,12 @@ void DrawNonClient(HWND window) {
 
 }  // namespace w32::user
 
-HDC GetDC(HWND window) { return OpenDC(window, true); }
-HDC GetWindowDC(HWND window) { return OpenDC(window, false); }
+HDC GetDC(HWND window) {
+    return OpenDC(window, true);
+}
+HDC GetWindowDC(HWND window) {
+    return OpenDC(window, false);
+}
 
 int ReleaseDC(HWND, HDC dc) {
     if (!w32::gdi::FindDeviceContext(dc))
@@ -249,9 +262,9 @@ BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
     if (!w)
         return FALSE;
     if (rect)
-        *rect = w->needs_paint ? RECT{0, 0, w->rect.right - w->rect.left,
-                                      w->rect.bottom - w->rect.top}
-                               : RECT{0, 0, 0, 0};
+        *rect = w->needs_paint
+                    ? RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}
+                    : RECT{0, 0, 0, 0};
     return w->needs_paint;
 }
 

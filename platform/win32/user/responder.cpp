@@ -11,20 +11,24 @@ std::atomic<Responder*> current{nullptr};
 
 int MessageBoxRequest::default_answer() const {
     static const int kButtons[][3] = {
-        {IDOK, IDOK, IDOK},            // MB_OK
-        {IDOK, IDCANCEL, IDCANCEL},    // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
-        {IDYES, IDNO, IDNO},           // MB_YESNO
-        {IDRETRY, IDCANCEL, IDCANCEL}, // MB_RETRYCANCEL
+        {IDOK, IDOK, IDOK},             // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},     // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},   // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},        // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},            // MB_YESNO
+        {IDRETRY, IDCANCEL, IDCANCEL},  // MB_RETRYCANCEL
     };
     UINT kind = buttons() <= MB_RETRYCANCEL ? buttons() : MB_OK;
     UINT which = std::min<UINT>((type & MB_DEFMASK) >> 8, 2);
     return kButtons[kind][which];
 }
 
-void SetResponder(Responder* responder) { current = responder; }
-Responder* CurrentResponder() { return current; }
+void SetResponder(Responder* responder) {
+    current = responder;
+}
+Responder* CurrentResponder() {
+    return current;
+}
 
 void RecordingResponder::QueueMessageBoxAnswer(int answer) {
     std::lock_guard guard(lock_);
@@ -68,10 +72,10 @@ bool RecordingResponder::ShellOpen(const ShellOpenRequest& request) {
     return true;
 }
 
-#define RECORDED(Name, Type, field)                  \
+#define RECORDED(Name, Type, field)                      \
     std::vector<Type> RecordingResponder::Name() const { \
-        std::lock_guard guard(lock_);                \
-        return field;                                \
+        std::lock_guard guard(lock_);                    \
+        return field;                                    \
     }
 RECORDED(message_boxes, MessageBoxRequest, boxes_)
 RECORDED(file_dialogs, FileDialogRequest, files_)

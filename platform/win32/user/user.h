@@ -148,13 +148,12 @@ W32API int GetClassNameA(HWND window, LPSTR name, int size);
 
 // Windows.
 W32API HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE module, LPVOID param);
+                            int y, int width, int height, HWND parent, HMENU menu, HINSTANCE module,
+                            LPVOID param);
 W32API BOOL DestroyWindow(HWND window);
 W32API BOOL IsWindow(HWND window);
 W32API BOOL ShowWindow(HWND window, int command);
-W32API BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height,
-                         UINT flags);
+W32API BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags);
 W32API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 W32API BOOL GetClientRect(HWND window, LPRECT rect);
 W32API BOOL GetWindowRect(HWND window, LPRECT rect);
@@ -250,8 +249,7 @@ W32API UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed)
 W32API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 W32API UINT IsDlgButtonChecked(HWND dialog, int id);
 W32API BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
-W32API LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam,
-                                   LPARAM lparam);
+W32API LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Message boxes, answered by the responder (platform/win32/user/responder.h).
 W32API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -225,8 +225,12 @@ namespace {
 std::atomic<size_t> beeps{0};
 }
 
-void CountBeep() { ++beeps; }
-size_t Beeps() { return beeps; }
+void CountBeep() {
+    ++beeps;
+}
+size_t Beeps() {
+    return beeps;
+}
 
 }  // namespace w32::user
 
@@ -259,8 +263,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* c) {
 ATOM RegisterClassA(const WNDCLASSA* c) {
     if (!c)
         return 0;
-    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), c->style,     c->lpfnWndProc,   c->cbClsExtra,
-                   c->cbWndExtra,       c->hInstance, c->hIcon,         c->hCursor,
+    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), c->style,        c->lpfnWndProc,   c->cbClsExtra,
+                   c->cbWndExtra,       c->hInstance,    c->hIcon,         c->hCursor,
                    c->hbrBackground,    c->lpszMenuName, c->lpszClassName, nullptr};
     return RegisterClassExA(&ex);
 }
@@ -290,8 +294,9 @@ BOOL GetClassInfoA(HINSTANCE module, LPCSTR name, WNDCLASSA* out) {
     auto c = FindClass(name, module);
     if (!c)
         return FALSE;
-    *out = WNDCLASSA{c->style,  c->procedure,  0,       c->window_extra,  c->instance,
-                     c->icon,   nullptr,       c->background, nullptr, name};
+    *out =
+        WNDCLASSA{c->style,      c->procedure, 0,   c->window_extra, c->instance, c->icon, nullptr,
+                  c->background, nullptr,      name};
     return TRUE;
 }
 

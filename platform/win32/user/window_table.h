@@ -70,7 +70,7 @@ constexpr int kScreenHeight = 768;
 // With the lock held.
 bool IsDescendant(HWND ancestor, HWND window);
 HWND TopLevelOf(HWND window);
-RECT ScreenRect(const Window& w);        // the window rectangle on the screen
+RECT ScreenRect(const Window& w);          // the window rectangle on the screen
 RECT ClientRectOnScreen(const Window& w);  // the client area on the screen
 RECT NonClientInsets(DWORD style, DWORD ex_style);
 bool ReallyVisible(HWND window);  // it and every ancestor visible

@@ -1,8 +1,8 @@
 #include "platform/win32/user/window_tree.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/win32/user/painting.h"
 #include "platform/win32/user/thread_queue.h"
@@ -22,7 +22,9 @@ std::string Text(HWND window, UINT length_message, UINT get_message, WPARAM inde
     if (n < 0)
         return {};
     std::string text(size_t(n) + 1, '\0');
-    SendMessageA(window, get_message, index, reinterpret_cast<LPARAM>(text.data()));
+    // WM_GETTEXT takes the buffer's size; the list messages take the item's index.
+    WPARAM w = get_message == WM_GETTEXT ? text.size() : index;
+    SendMessageA(window, get_message, w, reinterpret_cast<LPARAM>(text.data()));
     text.resize(strlen(text.c_str()));
     return text;
 }
@@ -84,7 +86,9 @@ void Line(std::string& out, const WindowNode& n, int depth) {
     if (n.focused)
         out += " focus";
     if (n.check >= 0)
-        out += n.check == BST_CHECKED ? " checked" : n.check == BST_INDETERMINATE ? " indeterminate" : " unchecked";
+        out += n.check == BST_CHECKED         ? " checked"
+               : n.check == BST_INDETERMINATE ? " indeterminate"
+                                              : " unchecked";
     if (n.position >= 0)
         out += " position=" + std::to_string(n.position);
     if (!n.items.empty() || n.selection >= 0) {
@@ -192,7 +196,11 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     return written;
 }
 
-size_t WindowCount() { return LiveWindowCount(); }
-size_t BeepCount() { return Beeps(); }
+size_t WindowCount() {
+    return LiveWindowCount();
+}
+size_t BeepCount() {
+    return Beeps();
+}
 
 }  // namespace w32

@@ -1,8 +1,8 @@
 // Creating and destroying windows; their position, visibility, state, text and data.
-#include <algorithm>
-#include <cstring>
 #include <strings.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/kernel/thread_id.h"
@@ -23,7 +23,7 @@ std::shared_ptr<const WindowClass> ClassFor(LPCSTR name, HINSTANCE instance) {
         return nullptr;
     if (IS_INTRESOURCE(name))
         return reinterpret_cast<uintptr_t>(name) == kDialogAtom ? FindClass("#32770", nullptr)
-                                                                 : nullptr;
+                                                                : nullptr;
     return FindClass(name, instance);
 }
 
@@ -98,7 +98,9 @@ void FinishDestroy(HWND window, ThreadQueue& q) {
     RemoveWindow(window);
 }
 
-bool IsTopLevel(const Window& w) { return w.parent == Desktop() || !w.parent; }
+bool IsTopLevel(const Window& w) {
+    return w.parent == Desktop() || !w.parent;
+}
 
 // Where activation goes when window stops being active: its owner, else the first visible,
 // enabled top-level window.
@@ -297,8 +299,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
             MoveInZOrder(*w, HWND_TOP);
     }
     HWND window = w->handle;
-    CREATESTRUCTA create{param,  module, menu,  parent, height,     width,
-                         y,      x,      LONG(style), title, class_name, ex_style};
+    CREATESTRUCTA create{param, module, menu,        parent, height,     width,
+                         y,     x,      LONG(style), title,  class_name, ex_style};
     if (!SendMessageA(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
         SendMessageA(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(window);
@@ -351,7 +353,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Find(window) != nullptr; }
+BOOL IsWindow(HWND window) {
+    return Find(window) != nullptr;
+}
 
 BOOL ShowWindow(HWND window, int command) {
     bool was_visible, top_level;
@@ -377,8 +381,8 @@ BOOL ShowWindow(HWND window, int command) {
         MarkForPaint(window, true);
         MarkForPaint(w->parent, true);
     }
-    bool activates = command != SW_HIDE && command != SW_SHOWNA &&
-                     command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE;
+    bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                     command != SW_SHOWMINNOACTIVE;
     if (top_level && activates)
         MakeForeground(window);
     if (top_level && !show && was_visible && Foreground() == window)
@@ -611,9 +615,13 @@ HWND GetAncestor(HWND window, UINT flags) {
     }
 }
 
-HWND GetDesktopWindow() { return Desktop(); }
+HWND GetDesktopWindow() {
+    return Desktop();
+}
 
-HWND GetTopWindow(HWND window) { return GetWindow(window ? window : Desktop(), GW_CHILD); }
+HWND GetTopWindow(HWND window) {
+    return GetWindow(window ? window : Desktop(), GW_CHILD);
+}
 
 HWND FindWindowA(LPCSTR class_name, LPCSTR title) {
     Guard guard(Lock());
@@ -665,8 +673,7 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD process) {
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
     if (!IsWindow(window))
         return FALSE;
-    return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) !=
-           0;
+    return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
 }
 
 int GetWindowTextA(HWND window, LPSTR text, int size) {
@@ -676,9 +683,13 @@ int GetWindowTextA(HWND window, LPSTR text, int size) {
     return int(SendMessageA(window, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text)));
 }
 
-int GetWindowTextLengthA(HWND window) { return int(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLengthA(HWND window) {
+    return int(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+}
 
-LONG_PTR GetWindowLongA(HWND window, int index) { return GetLong(window, index, sizeof(LONG)); }
+LONG_PTR GetWindowLongA(HWND window, int index) {
+    return GetLong(window, index, sizeof(LONG));
+}
 LONG_PTR SetWindowLongA(HWND window, int index, LONG_PTR value) {
     return SetLong(window, index, value, sizeof(LONG));
 }
@@ -759,8 +770,21 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
             LOGFONTA font = w32::gdi::DialogLogFont();
             LOGFONTA bold = font;
             bold.lfWeight = FW_BOLD;
-            *m = NONCLIENTMETRICSA{sizeof(NONCLIENTMETRICSA), 1, 16, 16, 18, 18, bold, 12, 14,
-                                   font, 18, 18, font, font, font};
+            *m = NONCLIENTMETRICSA{sizeof(NONCLIENTMETRICSA),
+                                   1,
+                                   16,
+                                   16,
+                                   18,
+                                   18,
+                                   bold,
+                                   12,
+                                   14,
+                                   font,
+                                   18,
+                                   18,
+                                   font,
+                                   font,
+                                   font};
             return TRUE;
         }
         case SPI_GETICONTITLELOGFONT:

@@ -11,15 +11,21 @@ struct ButtonState {
     bool tracking = false;
 };
 
-DWORD Kind(HWND button) { return StyleOf(button) & BS_TYPEMASK; }
+DWORD Kind(HWND button) {
+    return StyleOf(button) & BS_TYPEMASK;
+}
 
-bool IsRadioKind(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
+bool IsRadioKind(DWORD kind) {
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
 bool IsCheckKind(DWORD kind) {
     return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
            kind == BS_AUTO3STATE;
 }
 
-void Redraw(HWND button) { InvalidateRect(button, nullptr, TRUE); }
+void Redraw(HWND button) {
+    InvalidateRect(button, nullptr, TRUE);
+}
 
 // An automatic radio button checks itself and clears the others of its group.
 void CheckInGroup(HWND button) {
@@ -67,8 +73,8 @@ bool ShowsDefault(HWND button) {
 void PaintOwnerDrawn(HWND button, const ButtonState& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(button, &ps);
-    DRAWITEMSTRUCT item{ODT_BUTTON, UINT(GetDlgCtrlID(button)), 0, ODA_DRAWENTIRE, 0, button,
-                        dc, {}, 0};
+    DRAWITEMSTRUCT item{
+        ODT_BUTTON, UINT(GetDlgCtrlID(button)), 0, ODA_DRAWENTIRE, 0, button, dc, {}, 0};
     GetClientRect(button, &item.rcItem);
     item.itemState = (s.pushed ? ODS_SELECTED : 0) | (HasFocus(button) ? ODS_FOCUS : 0) |
                      (IsWindowEnabled(button) ? 0 : ODS_DISABLED);
@@ -81,7 +87,7 @@ void Paint(HWND button) {
     DWORD kind = Kind(button);
     if (kind == BS_OWNERDRAW)
         return PaintOwnerDrawn(button, *s);
-    ControlPaint paint(button, WM_CTLCOLORBTN);
+    ControlPaint paint(button, WM_CTLCOLORBTN, kind != BS_GROUPBOX);
     HDC dc = paint.dc();
     RECT r = paint.client();
     std::string text = TextOf(button);

@@ -38,6 +38,20 @@ void Drop(HWND combo, ComboState& s, bool down) {
     NotifyParent(combo, down ? CBN_DROPDOWN : CBN_CLOSEUP);
 }
 
+// The field is one text line high; the rest of the template's height is the list's.
+void FitField(HWND combo, HFONT font) {
+    HDC dc = GetDC(combo);
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    RECT r;
+    GetWindowRect(combo, &r);
+    SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, tm.tmHeight + 8,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Paint(HWND combo, ComboState& s) {
     ControlPaint paint(combo, WM_CTLCOLOREDIT);
     HDC dc = paint.dc();
@@ -69,19 +83,12 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
     if (!s)
         return 0;
     switch (message) {
-        case WM_NCCREATE: {
-            // The field is one text line high; the rest of the template's height is the list's.
-            auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
-            HDC dc = GetDC(nullptr);
-            TEXTMETRICA tm{};
-            GetTextMetricsA(dc, &tm);
-            ReleaseDC(nullptr, dc);
-            int field = tm.tmHeight + 8;
-            if (create->cy > field)
-                SetWindowPos(combo, nullptr, 0, 0, create->cx, field,
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        case WM_NCCREATE:
+            FitField(combo, FontOf(combo));
             return TRUE;
-        }
+        case WM_SETFONT:
+            FitField(combo, reinterpret_cast<HFONT>(wparam));
+            break;
         case CB_ADDSTRING:
         case CB_INSERTSTRING: {
             std::string text = lparam ? reinterpret_cast<LPCSTR>(lparam) : "";
@@ -152,7 +159,8 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_GETTEXT: {
             if (!lparam || !wparam)
                 return 0;
-            std::string text = s->items.Valid(WPARAM(s->selection)) ? s->items.At(s->selection).text : "";
+            std::string text =
+                s->items.Valid(WPARAM(s->selection)) ? s->items.At(s->selection).text : "";
             size_t n = std::min<size_t>(wparam - 1, text.size());
             memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
             reinterpret_cast<char*>(lparam)[n] = 0;
@@ -179,10 +187,18 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_KEYDOWN:
             switch (wparam) {
-                case VK_UP: Choose(combo, *s, s->selection - 1, true); return 0;
-                case VK_DOWN: Choose(combo, *s, s->selection + 1, true); return 0;
-                case VK_HOME: Choose(combo, *s, 0, true); return 0;
-                case VK_END: Choose(combo, *s, LONG_PTR(s->items.Count()) - 1, true); return 0;
+                case VK_UP:
+                    Choose(combo, *s, s->selection - 1, true);
+                    return 0;
+                case VK_DOWN:
+                    Choose(combo, *s, s->selection + 1, true);
+                    return 0;
+                case VK_HOME:
+                    Choose(combo, *s, 0, true);
+                    return 0;
+                case VK_END:
+                    Choose(combo, *s, LONG_PTR(s->items.Count()) - 1, true);
+                    return 0;
                 case VK_RETURN:
                 case VK_ESCAPE:
                     if (s->dropped) {
@@ -190,7 +206,8 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
                         NotifyParent(combo, CBN_SELENDOK);
                     }
                     return 0;
-                default: break;
+                default:
+                    break;
             }
             break;
         case WM_CHAR: {
@@ -229,6 +246,8 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass ComboBoxClass() { return WindowClass{WC_COMBOBOXA, CS_DBLCLKS, ComboProc}; }
+WindowClass ComboBoxClass() {
+    return WindowClass{WC_COMBOBOXA, CS_DBLCLKS, ComboProc};
+}
 
 }  // namespace w32::user

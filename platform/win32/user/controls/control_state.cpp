@@ -4,7 +4,9 @@
 
 namespace w32::user {
 
-DWORD StyleOf(HWND window) { return DWORD(GetWindowLongA(window, GWL_STYLE)); }
+DWORD StyleOf(HWND window) {
+    return DWORD(GetWindowLongA(window, GWL_STYLE));
+}
 
 std::string TextOf(HWND window) {
     Guard guard(Lock());
@@ -18,7 +20,9 @@ HFONT FontOf(HWND window) {
     return w && w->font ? w->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-bool HasFocus(HWND window) { return GetFocus() == window; }
+bool HasFocus(HWND window) {
+    return GetFocus() == window;
+}
 
 LRESULT NotifyCode(HWND control, UINT code) {
     NMHDR header{control, UINT_PTR(GetDlgCtrlID(control)), code};
@@ -30,7 +34,7 @@ void Fill(HDC dc, const RECT& rect, int system_color) {
     FillRect(dc, &rect, GetSysColorBrush(system_color));
 }
 
-ControlPaint::ControlPaint(HWND window, UINT color_message) : window_(window) {
+ControlPaint::ControlPaint(HWND window, UINT color_message, bool fill) : window_(window) {
     BeginPaint(window, &paint_);
     GetClientRect(window, &client_);
     old_font_ = SelectObject(paint_.hdc, FontOf(window));
@@ -42,7 +46,8 @@ ControlPaint::ControlPaint(HWND window, UINT color_message) : window_(window) {
                                 reinterpret_cast<LPARAM>(window)));
     if (!background_)
         background_ = GetSysColorBrush(COLOR_BTNFACE);
-    FillRect(paint_.hdc, &client_, background_);
+    if (fill)
+        FillRect(paint_.hdc, &client_, background_);
     SetBkMode(paint_.hdc, TRANSPARENT);
 }
 

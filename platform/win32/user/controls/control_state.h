@@ -30,7 +30,8 @@ HFONT FontOf(HWND window);
 // background its parent chooses (WM_CTLCOLOR*) filled in.
 class ControlPaint {
   public:
-    ControlPaint(HWND window, UINT color_message);
+    // A group box leaves its inside alone (fill false): the controls in it show through.
+    ControlPaint(HWND window, UINT color_message, bool fill = true);
     ~ControlPaint();
     ControlPaint(const ControlPaint&) = delete;
     ControlPaint& operator=(const ControlPaint&) = delete;

@@ -30,7 +30,9 @@ struct EditState {
     int first_line = 0;
 };
 
-bool Multiline(HWND edit) { return StyleOf(edit) & ES_MULTILINE; }
+bool Multiline(HWND edit) {
+    return StyleOf(edit) & ES_MULTILINE;
+}
 
 size_t Limit(HWND edit, const EditState& s) {
     return s.limit ? s.limit : (Multiline(edit) ? kMultiLineLimit : kSingleLineLimit);
@@ -130,8 +132,8 @@ bool ReplaceSelection(HWND edit, EditState& s, std::string text) {
 
 void Scroll(HWND edit, EditState& s, int lines) {
     int count = int(Lines(edit, s.text).size());
-    int visible = std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) /
-                                  LineHeight(edit)));
+    int visible =
+        std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) / LineHeight(edit)));
     int first = std::clamp(s.first_line + lines, 0, std::max(0, count - visible));
     if (first != s.first_line) {
         s.first_line = first;
@@ -144,8 +146,8 @@ void ShowCaret(HWND edit, EditState& s) {
     if (!Multiline(edit))
         return;
     int line = LineOf(Lines(edit, s.text), s.caret);
-    int visible = std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) /
-                                  LineHeight(edit)));
+    int visible =
+        std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) / LineHeight(edit)));
     if (line < s.first_line)
         Scroll(edit, s, line - s.first_line);
     else if (line >= s.first_line + visible)
@@ -212,9 +214,12 @@ void Key(HWND edit, EditState& s, UINT key) {
         case VK_NEXT: {
             if (!Multiline(edit))
                 return;
-            int visible = std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) /
-                                          LineHeight(edit)));
-            int step = key == VK_UP ? -1 : key == VK_DOWN ? 1 : key == VK_PRIOR ? -visible : visible;
+            int visible = std::max(
+                1, int((FormatRect(edit).bottom - FormatRect(edit).top) / LineHeight(edit)));
+            int step = key == VK_UP      ? -1
+                       : key == VK_DOWN  ? 1
+                       : key == VK_PRIOR ? -visible
+                                         : visible;
             int target = std::clamp(line + step, 0, int(lines.size()) - 1);
             size_t column = caret - lines[line].start;
             caret = lines[target].start + std::min(column, lines[target].length);
@@ -363,7 +368,8 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         case EM_GETSEL: {
-            DWORD from = DWORD(std::min(s->anchor, s->caret)), to = DWORD(std::max(s->anchor, s->caret));
+            DWORD from = DWORD(std::min(s->anchor, s->caret)),
+                  to = DWORD(std::max(s->anchor, s->caret));
             if (wparam)
                 *reinterpret_cast<DWORD*>(wparam) = from;
             if (lparam)
@@ -410,18 +416,31 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
             return Multiline(edit);
         case EM_SCROLL:
         case WM_VSCROLL: {
-            int visible = std::max(1, int((FormatRect(edit).bottom - FormatRect(edit).top) /
-                                          LineHeight(edit)));
+            int visible = std::max(
+                1, int((FormatRect(edit).bottom - FormatRect(edit).top) / LineHeight(edit)));
             int count = int(Lines(edit, s->text).size());
             int before = s->first_line;
             switch (LOWORD(wparam)) {
-                case SB_LINEUP: Scroll(edit, *s, -1); break;
-                case SB_LINEDOWN: Scroll(edit, *s, 1); break;
-                case SB_PAGEUP: Scroll(edit, *s, -visible); break;
-                case SB_PAGEDOWN: Scroll(edit, *s, visible); break;
-                case SB_TOP: Scroll(edit, *s, -count); break;
-                case SB_BOTTOM: Scroll(edit, *s, count); break;
-                default: break;
+                case SB_LINEUP:
+                    Scroll(edit, *s, -1);
+                    break;
+                case SB_LINEDOWN:
+                    Scroll(edit, *s, 1);
+                    break;
+                case SB_PAGEUP:
+                    Scroll(edit, *s, -visible);
+                    break;
+                case SB_PAGEDOWN:
+                    Scroll(edit, *s, visible);
+                    break;
+                case SB_TOP:
+                    Scroll(edit, *s, -count);
+                    break;
+                case SB_BOTTOM:
+                    Scroll(edit, *s, count);
+                    break;
+                default:
+                    break;
             }
             return message == EM_SCROLL ? MAKELONG(WORD(s->first_line - before), TRUE) : 0;
         }
@@ -477,6 +496,8 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass EditClass() { return WindowClass{WC_EDITA, CS_DBLCLKS, EditProc}; }
+WindowClass EditClass() {
+    return WindowClass{WC_EDITA, CS_DBLCLKS, EditProc};
+}
 
 }  // namespace w32::user

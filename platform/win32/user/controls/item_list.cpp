@@ -42,8 +42,8 @@ LRESULT ItemList::Find(LONG_PTR start, const char* text, bool exact) const {
     for (size_t step = 1; step <= n; ++step) {
         size_t i = start < 0 || size_t(start) >= n ? step - 1 : (size_t(start) + step) % n;
         const std::string& t = items_[i].text;
-        bool match = exact ? strcasecmp(t.c_str(), text) == 0
-                           : strncasecmp(t.c_str(), text, length) == 0;
+        bool match =
+            exact ? strcasecmp(t.c_str(), text) == 0 : strncasecmp(t.c_str(), text, length) == 0;
         if (match)
             return LRESULT(i);
     }

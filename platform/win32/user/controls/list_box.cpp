@@ -15,8 +15,12 @@ struct ListBoxState {
     int item_height = 0;
 };
 
-bool OwnerDrawn(HWND list) { return StyleOf(list) & LBS_OWNERDRAWFIXED; }
-bool HasStrings(HWND list) { return !OwnerDrawn(list) || (StyleOf(list) & LBS_HASSTRINGS); }
+bool OwnerDrawn(HWND list) {
+    return StyleOf(list) & LBS_OWNERDRAWFIXED;
+}
+bool HasStrings(HWND list) {
+    return !OwnerDrawn(list) || (StyleOf(list) & LBS_HASSTRINGS);
+}
 
 int ItemHeight(HWND list, ListBoxState& s) {
     if (s.item_height)
@@ -69,15 +73,16 @@ void Paint(HWND list, ListBoxState& s) {
             break;
         bool selected = i == s.selection;
         if (OwnerDrawn(list)) {
-            DRAWITEMSTRUCT item{ODT_LISTBOX,
-                                UINT(GetDlgCtrlID(list)),
-                                UINT(i),
-                                ODA_DRAWENTIRE,
-                                (selected ? ODS_SELECTED : 0u) | (selected && focus ? ODS_FOCUS : 0u),
-                                list,
-                                dc,
-                                r,
-                                s.items.At(i).data};
+            DRAWITEMSTRUCT item{
+                ODT_LISTBOX,
+                UINT(GetDlgCtrlID(list)),
+                UINT(i),
+                ODA_DRAWENTIRE,
+                (selected ? ODS_SELECTED : 0u) | (selected && focus ? ODS_FOCUS : 0u),
+                list,
+                dc,
+                r,
+                s.items.At(i).data};
             SendMessageA(GetParent(list), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
             continue;
         }
@@ -165,7 +170,8 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
             return s->items.Find(LONG_PTR(wparam), reinterpret_cast<LPCSTR>(lparam),
                                  message == LB_FINDSTRINGEXACT);
         case LB_SELECTSTRING: {
-            LRESULT found = s->items.Find(LONG_PTR(wparam), reinterpret_cast<LPCSTR>(lparam), false);
+            LRESULT found =
+                s->items.Find(LONG_PTR(wparam), reinterpret_cast<LPCSTR>(lparam), false);
             if (found >= 0)
                 Select(list, *s, found, false);
             return found;
@@ -215,27 +221,54 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
             LONG_PTR page = VisibleCount(list, *s);
             LONG_PTR at = s->selection;
             switch (wparam) {
-                case VK_UP: Select(list, *s, at < 0 ? 0 : at - 1, true); return 0;
-                case VK_DOWN: Select(list, *s, at + 1, true); return 0;
-                case VK_PRIOR: Select(list, *s, at - page, true); return 0;
-                case VK_NEXT: Select(list, *s, at + page, true); return 0;
-                case VK_HOME: Select(list, *s, 0, true); return 0;
-                case VK_END: Select(list, *s, LONG_PTR(s->items.Count()) - 1, true); return 0;
-                default: break;
+                case VK_UP:
+                    Select(list, *s, at < 0 ? 0 : at - 1, true);
+                    return 0;
+                case VK_DOWN:
+                    Select(list, *s, at + 1, true);
+                    return 0;
+                case VK_PRIOR:
+                    Select(list, *s, at - page, true);
+                    return 0;
+                case VK_NEXT:
+                    Select(list, *s, at + page, true);
+                    return 0;
+                case VK_HOME:
+                    Select(list, *s, 0, true);
+                    return 0;
+                case VK_END:
+                    Select(list, *s, LONG_PTR(s->items.Count()) - 1, true);
+                    return 0;
+                default:
+                    break;
             }
             break;
         }
         case WM_VSCROLL: {
-            LONG_PTR page = VisibleCount(list, *s), last = std::max<LONG_PTR>(0, LONG_PTR(s->items.Count()) - page);
+            LONG_PTR page = VisibleCount(list, *s),
+                     last = std::max<LONG_PTR>(0, LONG_PTR(s->items.Count()) - page);
             LONG_PTR top = s->top;
             switch (LOWORD(wparam)) {
-                case SB_LINEUP: top -= 1; break;
-                case SB_LINEDOWN: top += 1; break;
-                case SB_PAGEUP: top -= page; break;
-                case SB_PAGEDOWN: top += page; break;
-                case SB_TOP: top = 0; break;
-                case SB_BOTTOM: top = last; break;
-                default: break;
+                case SB_LINEUP:
+                    top -= 1;
+                    break;
+                case SB_LINEDOWN:
+                    top += 1;
+                    break;
+                case SB_PAGEUP:
+                    top -= page;
+                    break;
+                case SB_PAGEDOWN:
+                    top += page;
+                    break;
+                case SB_TOP:
+                    top = 0;
+                    break;
+                case SB_BOTTOM:
+                    top = last;
+                    break;
+                default:
+                    break;
             }
             s->top = std::clamp<LONG_PTR>(top, 0, last);
             InvalidateRect(list, nullptr, TRUE);
@@ -263,6 +296,8 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass ListBoxClass() { return WindowClass{WC_LISTBOXA, CS_DBLCLKS, ListBoxProc}; }
+WindowClass ListBoxClass() {
+    return WindowClass{WC_LISTBOXA, CS_DBLCLKS, ListBoxProc};
+}
 
 }  // namespace w32::user

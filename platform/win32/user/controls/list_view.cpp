@@ -137,7 +137,8 @@ LRESULT ListViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
         case LVM_SETITEMTEXTA:
         case LVM_SETITEMA: {
             auto* item = reinterpret_cast<const LVITEMA*>(lparam);
-            size_t row = message == LVM_SETITEMTEXTA ? size_t(wparam) : size_t(item ? item->iItem : -1);
+            size_t row =
+                message == LVM_SETITEMTEXTA ? size_t(wparam) : size_t(item ? item->iItem : -1);
             if (!item || row >= s->rows.size() || item->iSubItem < 0)
                 return FALSE;
             if (message == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT))
@@ -222,6 +223,8 @@ LRESULT ListViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass ListViewClass() { return WindowClass{WC_LISTVIEWA, CS_DBLCLKS, ListViewProc}; }
+WindowClass ListViewClass() {
+    return WindowClass{WC_LISTVIEWA, CS_DBLCLKS, ListViewProc};
+}
 
 }  // namespace w32::user

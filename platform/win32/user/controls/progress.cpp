@@ -91,6 +91,8 @@ LRESULT ProgressProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass ProgressClass() { return WindowClass{PROGRESS_CLASSA, 0, ProgressProc}; }
+WindowClass ProgressClass() {
+    return WindowClass{PROGRESS_CLASSA, 0, ProgressProc};
+}
 
 }  // namespace w32::user

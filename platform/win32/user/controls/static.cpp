@@ -18,7 +18,9 @@ struct StaticState {
     }
 };
 
-DWORD Kind(HWND s) { return StyleOf(s) & SS_TYPEMASK; }
+DWORD Kind(HWND s) {
+    return StyleOf(s) & SS_TYPEMASK;
+}
 
 // A template names an icon or bitmap resource as "#number".
 LPCSTR ResourceName(LPCSTR text) {
@@ -38,7 +40,8 @@ void PaintImage(HWND window, HDC dc, const RECT& r, const StaticState& s) {
         return;
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, s.bitmap);
-    int x = centre ? (r.right - info.bmWidth) / 2 : 0, y = centre ? (r.bottom - info.bmHeight) / 2 : 0;
+    int x = centre ? (r.right - info.bmWidth) / 2 : 0,
+        y = centre ? (r.bottom - info.bmHeight) / 2 : 0;
     BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
@@ -83,8 +86,8 @@ void Paint(HWND window) {
             DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
             break;
         case SS_OWNERDRAW: {
-            DRAWITEMSTRUCT item{ODT_STATIC, UINT(GetDlgCtrlID(window)), 0, ODA_DRAWENTIRE, 0,
-                                window, dc, r, 0};
+            DRAWITEMSTRUCT item{
+                ODT_STATIC, UINT(GetDlgCtrlID(window)), 0, ODA_DRAWENTIRE, 0, window, dc, r, 0};
             SendMessageA(GetParent(window), WM_DRAWITEM, item.CtlID,
                          reinterpret_cast<LPARAM>(&item));
             break;
@@ -177,6 +180,8 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass StaticClass() { return WindowClass{WC_STATICA, 0, StaticProc}; }
+WindowClass StaticClass() {
+    return WindowClass{WC_STATICA, 0, StaticProc};
+}
 
 }  // namespace w32::user

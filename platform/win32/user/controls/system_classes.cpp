@@ -15,15 +15,16 @@ void RegisterSystemClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (auto make : {ButtonClass, StaticClass, EditClass, ListBoxClass, ComboBoxClass,
-                          TabControlClass, ProgressClass, TooltipClass, ListViewClass,
-                          DialogClass})
+                          TabControlClass, ProgressClass, TooltipClass, ListViewClass, DialogClass})
             RegisterSystemClass(make());
     });
 }
 
 }  // namespace w32::user
 
-void InitCommonControls() { w32::user::RegisterSystemClasses(); }
+void InitCommonControls() {
+    w32::user::RegisterSystemClasses();
+}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
     if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX))

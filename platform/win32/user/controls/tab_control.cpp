@@ -213,6 +213,8 @@ LRESULT TabProc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass TabControlClass() { return WindowClass{WC_TABCONTROLA, CS_DBLCLKS, TabProc}; }
+WindowClass TabControlClass() {
+    return WindowClass{WC_TABCONTROLA, CS_DBLCLKS, TabProc};
+}
 
 }  // namespace w32::user

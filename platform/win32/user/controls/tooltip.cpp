@@ -27,17 +27,16 @@ std::string TextFrom(const TOOLINFOA& info) {
     if (!info.lpszText)
         return {};
     if (IS_INTRESOURCE(info.lpszText)) {
-        const StringResource* s = FindStringResource(
-            info.hinst, UINT(reinterpret_cast<UINT_PTR>(info.lpszText)));
+        const StringResource* s =
+            FindStringResource(info.hinst, UINT(reinterpret_cast<UINT_PTR>(info.lpszText)));
         return s ? s->text : "";
     }
     return info.lpszText;
 }
 
 auto FindTool(TooltipState& s, const TOOLINFOA& info) {
-    return std::find_if(s.tools.begin(), s.tools.end(), [&](const Tool& t) {
-        return t.window == info.hwnd && t.id == info.uId;
-    });
+    return std::find_if(s.tools.begin(), s.tools.end(),
+                        [&](const Tool& t) { return t.window == info.hwnd && t.id == info.uId; });
 }
 
 // The tool under a relayed mouse message.
@@ -86,7 +85,8 @@ LRESULT TooltipProc(HWND tip, UINT message, WPARAM wparam, LPARAM lparam) {
             auto* info = reinterpret_cast<const TOOLINFOA*>(lparam);
             if (!info)
                 return FALSE;
-            s->tools.push_back(Tool{info->hwnd, info->uId, info->uFlags, info->rect, TextFrom(*info)});
+            s->tools.push_back(
+                Tool{info->hwnd, info->uId, info->uFlags, info->rect, TextFrom(*info)});
             return TRUE;
         }
         case TTM_DELTOOLA: {
@@ -118,7 +118,8 @@ LRESULT TooltipProc(HWND tip, UINT message, WPARAM wparam, LPARAM lparam) {
             auto* msg = reinterpret_cast<const MSG*>(lparam);
             if (!msg || msg->message < WM_MOUSEFIRST || msg->message > WM_MOUSELAST)
                 return 0;
-            const Tool* tool = s->active && msg->message == WM_MOUSEMOVE ? ToolAt(*s, *msg) : nullptr;
+            const Tool* tool =
+                s->active && msg->message == WM_MOUSEMOVE ? ToolAt(*s, *msg) : nullptr;
             if (tool && !tool->text.empty())
                 Show(tip, tool->text, msg->pt);
             else
@@ -141,6 +142,8 @@ LRESULT TooltipProc(HWND tip, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-WindowClass TooltipClass() { return WindowClass{TOOLTIPS_CLASSA, 0, TooltipProc}; }
+WindowClass TooltipClass() {
+    return WindowClass{TOOLTIPS_CLASSA, 0, TooltipProc};
+}
 
 }  // namespace w32::user
