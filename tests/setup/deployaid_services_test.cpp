@@ -101,7 +101,7 @@ TEST_F(DeployaidFixture, CheckDriverAsksTheManagementDriverAndKeepsNothingOpen) 
 
     w32::SetWindowsVersion(w32::Windows98());
     EXPECT_EQ(call("CheckDriver"), 1) << "through the dynamic driver's name";
-    EXPECT_EQ(w32::LiveHandleCount(), handles);
+    EXPECT_EQ(ndis::kernelObjectCounts().files, 0u);
     EXPECT_EQ(call("UninstallService", "kranman"), 0) << "Windows 9x has no service manager";
     w32::SetWindowsVersion(w32::Windows2000());
 
