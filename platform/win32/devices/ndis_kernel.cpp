@@ -64,8 +64,9 @@ DWORD NdisKernel::load(const DriverImage& image) {
     if (!miniportService_.empty())
         return ERROR_NOT_SUPPORTED;
     host_.reset();
-    host_ = std::make_unique<ndis::Host>(
-        ndis::HostOptions{.fileDirectory = image.file.parent_path().string()});
+    ndis::HostOptions options = board_.options;
+    options.fileDirectory = image.file.parent_path().string();
+    host_ = std::make_unique<ndis::Host>(options);
     if (board_.attach)
         board_.attach(*host_);
     std::vector<ndis::MiniportAdapter*> started;

@@ -25,6 +25,8 @@ class W32API NdisKernel : public KernelDriverHost {
         std::function<void(ndis::Host&)> attach;
         // The adapters to initialise for a miniport service.
         std::function<std::vector<ndis::AdapterSetup>(const DriverImage&)> adapters;
+        // How the host hands over configuration; its files are found beside the image.
+        ndis::HostOptions options;
     };
     // Starts a component for its service: the routine that stops it, or none with the error.
     using Component = std::function<std::function<void()>(const DriverImage&, DWORD& error)>;
