@@ -58,7 +58,8 @@ class KernelServicesTest : public ::testing::Test {
                 ndis::AdapterSetup setup;
                 setup.parametersKey = kParameters;
                 return std::vector{setup};
-            }});
+            },
+            {}});
         kernel_->addComponent("kranman", [this](const w32::DriverImage&, DWORD&) {
             kranman_ = std::make_unique<kranman::Kranman>();
             return std::function<void()>([this] { kranman_.reset(); });
