@@ -189,6 +189,17 @@ TEST(FolderModules, ALibraryIsLoadedFromTheModuleFolderByItsWindowsPath) {
     ASSERT_NE(module, nullptr) << GetLastError();
     EXPECT_EQ(GetModuleHandleA("w32testmodule"), module);
     EXPECT_TRUE(FreeLibrary(module));
+
+    w32::SetModuleFolder("C:\\Program Files\\W36x");
+    module = LoadLibraryA("c:\\program files\\w36x\\w32testmodule.dll");
+    ASSERT_NE(module, nullptr) << GetLastError();
+    char path[260] = {};
+    GetModuleFileNameA(module, path, sizeof path);
+    EXPECT_STREQ(path, "C:\\Program Files\\W36x\\w32testmodule.dll");
+    EXPECT_EQ(LoadLibraryA("C:\\W36x\\w32testmodule.dll"), nullptr);  // the old folder is C:'s
+    EXPECT_TRUE(FreeLibrary(module));
+    w32::ResetFolders();
+    EXPECT_EQ(w32::ModuleFolder(), "C:\\W36x");
 }
 
 }  // namespace

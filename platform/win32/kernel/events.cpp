@@ -13,24 +13,25 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state
     return IssueHandle(std::make_shared<Event>(manual_reset, initial_state));
 }
 
-BOOL SetEvent(HANDLE handle) {
+namespace {
+
+BOOL Change(HANDLE handle, void (Event::*change)()) {
     std::shared_ptr<Event> event = FindObject<Event>(handle);
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     std::lock_guard guard(DispatcherLock());
-    event->Set();
+    ((*event).*change)();
     return TRUE;
 }
 
+}  // namespace
+
+BOOL SetEvent(HANDLE handle) {
+    return Change(handle, &Event::Set);
+}
+
 BOOL ResetEvent(HANDLE handle) {
-    std::shared_ptr<Event> event = FindObject<Event>(handle);
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard guard(DispatcherLock());
-    event->Reset();
-    return TRUE;
+    return Change(handle, &Event::Reset);
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ struct Folders {
     std::vector<FolderMapping> mappings = DefaultMappings();
     std::string windows_directory;
     std::string system_directory;
+    std::string module_folder = kModuleFolder;
 };
 
 Folders& Settings() {
@@ -42,8 +44,20 @@ Folders& Settings() {
     return folders;
 }
 
-bool IsNt() {
-    return CurrentWindowsVersion().platform_id == VER_PLATFORM_WIN32_NT;
+void SetFolder(std::string Folders::*folder, const std::string& windows_path) {
+    Folders& f = Settings();
+    std::lock_guard guard(f.lock);
+    f.*folder = windows_path;
+}
+
+// The folder as set, else the family's default.
+std::string FolderOf(std::string Folders::*folder, const char* nt, const char* nine_x) {
+    bool is_nt = CurrentWindowsVersion().platform_id == VER_PLATFORM_WIN32_NT;
+    Folders& f = Settings();
+    std::lock_guard guard(f.lock);
+    if (!(f.*folder).empty())
+        return f.*folder;
+    return is_nt ? nt : nine_x;
 }
 
 // The parts of an absolute path below its drive ("C:\a\..\b" gives {"b"}); nothing for any
@@ -130,35 +144,35 @@ std::vector<FolderMapping> FolderMappings() {
 }
 
 void SetWindowsDirectory(const std::string& windows_path) {
-    Folders& f = Settings();
-    std::lock_guard guard(f.lock);
-    f.windows_directory = windows_path;
+    SetFolder(&Folders::windows_directory, windows_path);
 }
 
 void SetSystemDirectory(const std::string& windows_path) {
-    Folders& f = Settings();
-    std::lock_guard guard(f.lock);
-    f.system_directory = windows_path;
+    SetFolder(&Folders::system_directory, windows_path);
 }
 
 std::string WindowsDirectory() {
-    Folders& f = Settings();
-    std::lock_guard guard(f.lock);
-    if (!f.windows_directory.empty())
-        return f.windows_directory;
-    return IsNt() ? "C:\\WINNT" : "C:\\WINDOWS";
+    return FolderOf(&Folders::windows_directory, "C:\\WINNT", "C:\\WINDOWS");
 }
 
 std::string SystemDirectory() {
+    return FolderOf(&Folders::system_directory, "C:\\WINNT\\system32", "C:\\WINDOWS\\SYSTEM");
+}
+
+void SetModuleFolder(const std::string& windows_path) {
     Folders& f = Settings();
     std::lock_guard guard(f.lock);
-    if (!f.system_directory.empty())
-        return f.system_directory;
-    return IsNt() ? "C:\\WINNT\\system32" : "C:\\WINDOWS\\SYSTEM";
+    std::erase_if(f.mappings, [&](const FolderMapping& m) {
+        return strcasecmp(m.windows_folder.c_str(), f.module_folder.c_str()) == 0;
+    });
+    f.module_folder = windows_path;
+    f.mappings.push_back({windows_path, LibraryDirectory()});
 }
 
 std::string ModuleFolder() {
-    return kModuleFolder;
+    Folders& f = Settings();
+    std::lock_guard guard(f.lock);
+    return f.module_folder;
 }
 
 void ResetFolders() {
@@ -167,6 +181,7 @@ void ResetFolders() {
     f.mappings = DefaultMappings();
     f.windows_directory.clear();
     f.system_directory.clear();
+    f.module_folder = kModuleFolder;
 }
 
 std::optional<std::string> RealPath(const char* windows_path) {

@@ -30,6 +30,8 @@ W32API void SetWindowsDirectory(const std::string& windows_path);
 W32API void SetSystemDirectory(const std::string& windows_path);
 W32API std::string WindowsDirectory();
 W32API std::string SystemDirectory();
+// The folder the modules' file names are in; setting it maps it to the libraries' directory.
+W32API void SetModuleFolder(const std::string& windows_path);
 W32API std::string ModuleFolder();
 // Restores every folder setting to its default.
 W32API void ResetFolders();

@@ -17,6 +17,12 @@ HandleTable& Table() {
     return table;
 }
 
+// With the table's lock held: the live entry of that number and type, or the end.
+auto Live(HandleTable& t, HANDLE handle, HandleType type) {
+    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    return found != t.objects.end() && found->second->type() == type ? found : t.objects.end();
+}
+
 }  // namespace
 
 KernelObject::~KernelObject() = default;
@@ -33,17 +39,15 @@ HANDLE IssueHandle(std::shared_ptr<KernelObject> object) {
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle, HandleType type) {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);
-    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == t.objects.end() || found->second->type() != type)
-        return nullptr;
-    return found->second;
+    auto found = Live(t, handle, type);
+    return found == t.objects.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle, HandleType type) {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);
-    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == t.objects.end() || found->second->type() != type)
+    auto found = Live(t, handle, type);
+    if (found == t.objects.end())
         return nullptr;
     std::shared_ptr<KernelObject> object = std::move(found->second);
     t.objects.erase(found);

@@ -27,14 +27,19 @@ time_t Seconds(int64_t utc_us) {
     return static_cast<time_t>(utc_us < 0 && utc_us % 1000000 ? seconds - 1 : seconds);
 }
 
-}  // namespace
-
-void GetSystemTime(LPSYSTEMTIME time) {
+// The clock's time, broken down by convert (gmtime_r or localtime_r).
+void Now(SYSTEMTIME* time, tm* (*convert)(const time_t*, tm*)) {
     int64_t now = w32::ClockUtcMicroseconds();
     time_t seconds = Seconds(now);
     tm parts{};
-    gmtime_r(&seconds, &parts);
+    convert(&seconds, &parts);
     Fill(time, parts, now);
+}
+
+}  // namespace
+
+void GetSystemTime(LPSYSTEMTIME time) {
+    Now(time, gmtime_r);
 }
 
 void GetSystemTimeAsFileTime(PFILETIME time) {
@@ -45,11 +50,7 @@ void GetSystemTimeAsFileTime(PFILETIME time) {
 }
 
 void GetLocalTime(LPSYSTEMTIME time) {
-    int64_t now = w32::ClockUtcMicroseconds();
-    time_t seconds = Seconds(now);
-    tm parts{};
-    localtime_r(&seconds, &parts);
-    Fill(time, parts, now);
+    Now(time, localtime_r);
 }
 
 DWORD GetTickCount() {

@@ -93,7 +93,7 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
     std::strncpy(info->szCSDVersion, version.service_pack.c_str(), sizeof info->szCSDVersion - 1);
     if (extended) {
-        auto* ex = reinterpret_cast<OSVERSIONINFOEXA*>(info);
+        auto* ex = static_cast<OSVERSIONINFOEXA*>(info);
         ex->wServicePackMajor = version.service_pack_major;
         ex->wServicePackMinor = 0;
         ex->wSuiteMask = 0;

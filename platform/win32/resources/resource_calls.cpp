@@ -39,11 +39,15 @@ HINSTANCE ModuleOrProgram(HINSTANCE instance) {
     return instance ? instance : GetModuleHandleA(nullptr);
 }
 
-// The number a name stands for, or nothing for a name by text.
-std::optional<int> Number(LPCSTR name) {
-    if (!IS_INTRESOURCE(name))
+// The number of a picture the module has, or nothing (a name by text, an unknown number).
+std::optional<int> PictureNumber(HINSTANCE module, LPCSTR name,
+                                 const ImageResource* (*find)(HINSTANCE, int)) {
+    int id = int(reinterpret_cast<ULONG_PTR>(name));
+    if (!IS_INTRESOURCE(name) || !find(module, id)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return std::nullopt;
-    return int(reinterpret_cast<ULONG_PTR>(name));
+    }
+    return id;
 }
 
 }  // namespace
@@ -85,11 +89,9 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     HINSTANCE module = ModuleOrProgram(instance);
-    std::optional<int> id = Number(name);
-    if (!id || !FindIconResource(module, *id)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    std::optional<int> id = PictureNumber(module, name, FindIconResource);
+    if (!id)
         return nullptr;
-    }
     SharedIcons& shared = Icons();
     std::lock_guard guard(shared.lock);
     HICON& icon = shared.icons[{module, *id}];
@@ -100,10 +102,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     HINSTANCE module = ModuleOrProgram(instance);
-    std::optional<int> id = Number(name);
-    if (!id || !FindBitmapResource(module, *id)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    std::optional<int> id = PictureNumber(module, name, FindBitmapResource);
+    if (!id)
         return nullptr;
-    }
     return HandleAs<HBITMAP>(IssueHandle(std::make_shared<Bitmap>(module, *id)));
 }
