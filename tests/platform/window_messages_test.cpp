@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input.h"
@@ -130,6 +131,46 @@ TEST_F(WindowsTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
     EXPECT_EQ(handled_on.load(), GetCurrentThreadId());
 }
 
+// The window's thread, while handling a message sent by another thread, sends back to a
+// window of that thread: the waiting sender runs it, so neither waits for the other forever.
+TEST_F(WindowsTest, SendsBetweenTwoThreadsNestWithoutDeadlock) {
+    HWND mine = Make();
+    std::atomic<HWND> theirs{nullptr};
+    std::atomic<bool> done{false};
+    static HWND back_to;
+    back_to = mine;
+    std::thread other([&] {
+        WNDCLASSA c{};
+        c.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_USER + 5)
+                return SendMessageA(back_to, WM_USER + 1, wp + 1, 0) + 1;
+            return DefWindowProcA(w, m, wp, lp);
+        };
+        c.lpszClassName = "NestedSender";
+        RegisterClassA(&c);
+        theirs = CreateWindowExA(0, "NestedSender", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+        MSG msg;
+        while (!done && GetMessageA(&msg, nullptr, 0, 0))
+            DispatchMessageA(&msg);
+        DestroyWindow(theirs);
+    });
+    while (!theirs)
+        std::this_thread::yield();
+    // (20 + 1) * 2 on this thread, plus one on the other.
+    EXPECT_EQ(SendMessageA(theirs, WM_USER + 5, 20, 0), 43);
+    EXPECT_EQ(handled_on.load(), GetCurrentThreadId());
+    done = true;
+    PostMessageA(theirs, WM_NULL, 0, 0);
+    other.join();
+}
+
+int ticks = 0;
+void CountTick(HWND, UINT message, UINT_PTR, DWORD) {
+    if (message == WM_TIMER)
+        ++ticks;
+}
+
 TEST_F(WindowsTest, SendToAWindowWhoseThreadEndedAnswersZero) {
     HWND orphan = nullptr;
     std::thread owner([&] { orphan = Make(); });
@@ -195,6 +236,23 @@ TEST_F(WindowsTest, TimerFiresWhenTheInjectedClockMoves) {
     EXPECT_EQ(notes.size(), 2u);
 }
 
+TEST_F(WindowsTest, ATimerWithoutAWindowCallsItsProcedure) {
+    w32::UseManualClock(1'700'000'000'000'000);
+    ticks = 0;
+    UINT_PTR first = SetTimer(nullptr, 0, 100, CountTick);
+    UINT_PTR second = SetTimer(nullptr, 0, 300, CountTick);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    w32::AdvanceClock(100);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(ticks, 1);
+    w32::AdvanceClock(200);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(ticks, 3);
+    KillTimer(nullptr, first);
+    KillTimer(nullptr, second);
+}
+
 TEST_F(WindowsTest, AWaitingGetMessageWakesWhenAnotherThreadMovesTheClock) {
     w32::UseManualClock(1'700'000'000'000'000);
     HWND top = Make();
@@ -237,6 +295,96 @@ TEST_F(WindowsTest, SubclassedEditSeesEveryCharacterBeforeTheEdit) {
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_procedure)),
               reinterpret_cast<LONG_PTR>(CountingChars));
+}
+
+TEST_F(WindowsTest, EnumerationFindsDescendantsAndKeyEventsReachTheFocus) {
+    HWND top = Make();
+    ShowWindow(top, SW_SHOW);
+    HWND inner = Make(top, 1);
+    HWND list = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 60, inner,
+                                reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    std::vector<int> ids;
+    EnumChildWindows(
+        top,
+        [](HWND w, LPARAM out) {
+            reinterpret_cast<std::vector<int>*>(out)->push_back(GetDlgCtrlID(w));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ids));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    bool found = false;
+    static HWND wanted;
+    wanted = top;
+    EnumWindows(
+        [](HWND w, LPARAM out) {
+            *reinterpret_cast<bool*>(out) |= w == wanted;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    EXPECT_TRUE(found);
+    for (const char* item : {"one", "two", "three"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SetFocus(list);
+    for (int i = 0; i < 2; ++i) {
+        keybd_event(VK_DOWN, 0, 0, 0);
+        keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+    }
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(WindowsTest, AnotherThreadCannotDestroyAWindow) {
+    HWND top = Make();
+    BOOL destroyed = TRUE;
+    DWORD error = 0;
+    std::thread other([&] {
+        destroyed = DestroyWindow(top);
+        error = GetLastError();
+    });
+    other.join();
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsWindow(top));
+}
+
+TEST_F(WindowsTest, ProgressBarKeepsItsPositionInItsRangeAndStartsOverPastTheEnd) {
+    HWND top = Make();
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 12, top,
+                               nullptr, nullptr, nullptr);
+    SendMessageA(bar, PBM_SETRANGE32, 0, 50);
+    EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 70, 0), 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 50);
+    SendMessageA(bar, PBM_SETPOS, 45, 0);
+    SendMessageA(bar, PBM_SETSTEP, 10, 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_STEPIT, 0, 0), 45);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 5);
+}
+
+TEST_F(WindowsTest, TooltipShowsOverItsToolAndHidesElsewhere) {
+    HWND top = Make();
+    ShowWindow(top, SW_SHOW);
+    HWND button = CreateWindowExA(0, "Button", "...", WS_CHILD | WS_VISIBLE, 5, 5, 30, 20, top,
+                                  reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    HWND other = Make(top, 4);
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, top,
+                               nullptr, nullptr, nullptr);
+    TOOLINFOA tool{sizeof(TOOLINFOA),
+                   TTF_IDISHWND,
+                   top,
+                   reinterpret_cast<UINT_PTR>(button),
+                   {},
+                   nullptr,
+                   const_cast<char*>("Open the access point's page"),
+                   0};
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    MSG over{button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), 0, {20, 20}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&over));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(w32::ReadWindowTree(tip).text, "Open the access point's page");
+    MSG away{other, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), 0, {90, 40}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&away));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    made.insert(made.begin(), tip);
 }
 
 TEST_F(WindowsTest, WindowDataAndGeometry) {

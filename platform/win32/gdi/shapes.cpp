@@ -34,6 +34,19 @@ void StrokeWith(cairo_t* cr, const Pen& pen) {
     cairo_stroke(cr);
 }
 
+// The current path filled with the selected brush and outlined with the selected pen.
+void FillAndStroke(cairo_t* cr, const DeviceContext& dc) {
+    COLORREF fill;
+    if (BrushColor(dc.state.brush, fill)) {
+        SetSourceColor(cr, fill);
+        cairo_fill_preserve(cr);
+    }
+    Pen pen;
+    if (PenOf(dc, pen))
+        StrokeWith(cr, pen);
+    cairo_new_path(cr);
+}
+
 // Edge colours: the outer ring of a raised edge is light above and left, dark below and right.
 struct EdgeColors {
     COLORREF top_left, bottom_right;
@@ -187,15 +200,7 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
     cairo_scale(cr.get(), (right - left - 1) / 2.0, (bottom - top - 1) / 2.0);
     cairo_arc(cr.get(), 0, 0, 1, 0, 6.283185307);
     cairo_restore(cr.get());
-    COLORREF fill;
-    if (BrushColor(dc->state.brush, fill)) {
-        SetSourceColor(cr.get(), fill);
-        cairo_fill_preserve(cr.get());
-    }
-    Pen pen;
-    if (PenOf(*dc, pen))
-        StrokeWith(cr.get(), pen);
-    cairo_new_path(cr.get());
+    FillAndStroke(cr.get(), *dc);
     return TRUE;
 }
 
@@ -208,15 +213,7 @@ BOOL Polygon(HDC handle, const POINT* points, int count) {
     for (int i = 1; i < count; ++i)
         cairo_line_to(cr.get(), points[i].x + 0.5, points[i].y + 0.5);
     cairo_close_path(cr.get());
-    COLORREF fill;
-    if (BrushColor(dc->state.brush, fill)) {
-        SetSourceColor(cr.get(), fill);
-        cairo_fill_preserve(cr.get());
-    }
-    Pen pen;
-    if (PenOf(*dc, pen))
-        StrokeWith(cr.get(), pen);
-    cairo_new_path(cr.get());
+    FillAndStroke(cr.get(), *dc);
     return TRUE;
 }
 

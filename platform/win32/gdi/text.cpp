@@ -55,6 +55,15 @@ void SetText(PangoLayout* layout, const Prefixed& text) {
     pango_attr_list_unref(attrs);
 }
 
+// The text as one line in the selected font.
+Layout OneLine(cairo_t* cr, const DeviceContext& dc, LPCSTR text, int length) {
+    Layout layout(MakeLayout(cr, SelectedFont(dc)), g_object_unref);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    std::string utf8 = AnsiToUtf8(std::string_view(text ? text : "", TextLength(text, length)));
+    pango_layout_set_text(layout.get(), utf8.c_str(), int(utf8.size()));
+    return layout;
+}
+
 void PaintLayout(cairo_t* cr, const DcState& state, PangoLayout* layout, double x, double y) {
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
@@ -83,10 +92,7 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size) {
     if (!dc || !size || (!text && length != 0))
         return FALSE;
     Canvas cr = MakeCanvas(*dc);
-    Layout layout(MakeLayout(cr.get(), SelectedFont(*dc)), g_object_unref);
-    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    std::string utf8 = AnsiToUtf8(std::string_view(text ? text : "", TextLength(text, length)));
-    pango_layout_set_text(layout.get(), utf8.c_str(), int(utf8.size()));
+    Layout layout = OneLine(cr.get(), *dc, text, length);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout.get(), &w, &h);
     size->cx = w;
@@ -158,10 +164,7 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     if (!dc || (!text && length != 0))
         return FALSE;
     Canvas cr = MakeCanvas(*dc);
-    Layout layout(MakeLayout(cr.get(), SelectedFont(*dc)), g_object_unref);
-    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    std::string utf8 = AnsiToUtf8(std::string_view(text ? text : "", TextLength(text, length)));
-    pango_layout_set_text(layout.get(), utf8.c_str(), int(utf8.size()));
+    Layout layout = OneLine(cr.get(), *dc, text, length);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout.get(), &w, &h);
     UINT align = dc->state.text_align;

@@ -10,15 +10,6 @@ using namespace w32::user;
 
 namespace {
 
-LRESULT CopyText(const std::string& text, WPARAM size, LPARAM out) {
-    if (!out || size == 0)
-        return 0;
-    size_t n = std::min(text.size(), size_t(size) - 1);
-    memcpy(reinterpret_cast<char*>(out), text.data(), n);
-    reinterpret_cast<char*>(out)[n] = 0;
-    return LRESULT(n);
-}
-
 // The help context of the window or its nearest ancestor that has one.
 DWORD HelpContext(HWND window) {
     Guard guard(Lock());
@@ -57,7 +48,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
         case WM_GETTEXT: {
             Guard guard(Lock());
             WindowPtr w = Find(window);
-            return w ? CopyText(w->text, wparam, lparam) : 0;
+            return w ? CopyTextOut(w->text, wparam, lparam) : 0;
         }
         case WM_GETTEXTLENGTH: {
             Guard guard(Lock());
@@ -129,15 +120,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
                 (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
             return parent ? SendMessageA(parent, WM_HELP, wparam, lparam) : 0;
         }
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC:
-            return ControlColor(message, wparam);
         default:
-            return 0;
+            return IsControlColorMessage(message) ? ControlColor(message, wparam) : 0;
     }
 }
 

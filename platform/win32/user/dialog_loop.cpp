@@ -1,5 +1,6 @@
 // Modal dialogs and their loop, the keyboard's translation into characters, and running a
 // thread's messages until none is left.
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/dialog_state.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/thread_queue.h"
@@ -54,8 +55,10 @@ char CharacterOf(const MSG& msg) {
 INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC procedure,
                         LPARAM param) {
     const DialogResource* t = FindTemplate(module, name);
-    if (!t)
+    if (!t) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;
+    }
     HWND owner = parent && parent != GetDesktopWindow() ? GetAncestor(parent, GA_ROOT) : nullptr;
     HWND dialog = CreateDialogFromTemplate(module, *t, owner, procedure, param, true);
     if (!dialog)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/fonts.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/resources/resources.h"
 #include "platform/win32/user/dialog_state.h"
 #include "platform/win32/user/window_table.h"
@@ -16,18 +17,7 @@ namespace {
 
 // Messages whose answer is the dialog procedure's own result rather than DWLP_MSGRESULT.
 bool AnswersDirectly(UINT message) {
-    switch (message) {
-        case WM_INITDIALOG:
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC:
-            return true;
-        default:
-            return false;
-    }
+    return message == WM_INITDIALOG || IsControlColorMessage(message);
 }
 
 SIZE BaseUnitsOf(HFONT font) {
@@ -106,7 +96,9 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogResource& t, HWND pa
     HFONT font = TemplateFont(t, owns_font);
     SIZE units = BaseUnitsOf(font);
     RECT client = ToPixels(units, t.x, t.y, t.cx, t.cy);
-    DWORD ex_style = t.ex_style | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    // A page of another dialog (DS_CONTROL) lets the dialog's keyboard reach its controls.
+    DWORD ex_style = t.ex_style | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0) |
+                     ((t.style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
     DWORD style = t.style & ~WS_VISIBLE;
     RECT inset = NonClientInsets(style, ex_style);
     int width = client.right - client.left + inset.left + inset.right;
@@ -186,7 +178,11 @@ const DialogResource* FindTemplate(HINSTANCE module, LPCSTR name) {
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC procedure,
                         LPARAM param) {
     const DialogResource* t = FindTemplate(module, name);
-    return t ? CreateDialogFromTemplate(module, *t, parent, procedure, param, false) : nullptr;
+    if (!t) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return CreateDialogFromTemplate(module, *t, parent, procedure, param, false);
 }
 
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -174,6 +174,10 @@ short GetKeyState(int key) {
     return KeyState(key);
 }
 
+void keybd_event(BYTE key, BYTE, DWORD flags, ULONG_PTR) {
+    Push({InputEvent{(flags & KEYEVENTF_KEYUP) ? InputEvent::KeyUp : InputEvent::KeyDown, key}});
+}
+
 namespace w32 {
 
 void Click(HWND window) {

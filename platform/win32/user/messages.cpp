@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input_queue.h"
@@ -79,11 +80,10 @@ bool TakePaint(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last) {
         return false;
     Guard guard(Lock());
     for (const WindowPtr& w : AllWindows()) {
-        if (w->thread != q.thread || !w->needs_paint || !MatchesWindow(filter, w->handle))
+        // A window with its redrawing turned off (WM_SETREDRAW) waits until it is on again.
+        if (w->thread != q.thread || !w->needs_paint || !w->redraw ||
+            !MatchesWindow(filter, w->handle) || !ReallyVisible(w->handle))
             continue;
-        if (!ReallyVisible(w->handle)) {
-            continue;
-        }
         *out = MSG{w->handle, WM_PAINT, 0, 0, DWORD(w32::ClockTicks()), CursorPoint()};
         return true;
     }
@@ -170,6 +170,18 @@ LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND windo
     }
 }
 
+// Posts into a live queue and wakes its thread.
+bool Enqueue(ThreadQueue& q, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    MSG msg{window, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()};
+    std::lock_guard guard(q.lock);
+    if (!q.alive)
+        return false;
+    q.posted.push_back(msg);
+    ++q.changes;
+    q.wake.notify_all();
+    return true;
+}
+
 }  // namespace
 
 void w32::FailPostMessages(HWND window, unsigned count) {
@@ -184,8 +196,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     {
         Guard guard(Lock());
         WindowPtr w = Find(window);
-        if (!w)
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
+        }
         thread = w->thread;
     }
     if (thread == GetCurrentThreadId() || thread == 0)
@@ -201,39 +215,33 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     {
         Guard guard(Lock());
         WindowPtr w = Find(window);
-        if (!w || w->handle == Desktop())
+        if (!w || w->handle == Desktop()) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
+        }
         thread = w->thread;
     }
-    if (PostShouldFail(window))
+    if (PostShouldFail(window)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
+    }
     auto q = QueueOf(thread);
-    if (!q)
-        return FALSE;
-    std::lock_guard guard(q->lock);
-    if (!q->alive)
-        return FALSE;
-    q->posted.push_back(
-        MSG{window, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()});
-    ++q->changes;
-    q->wake.notify_all();
-    return TRUE;
+    return q && Enqueue(*q, window, message, wparam, lparam);
 }
 
 // The thread must have a queue: it has called a function of this family (PeekMessageA makes
 // one), as on the platform.
 BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam) {
     auto q = QueueOf(thread);
-    if (!q || PostShouldFail(nullptr))
+    if (!q) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
-    std::lock_guard guard(q->lock);
-    if (!q->alive)
+    }
+    if (PostShouldFail(nullptr)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
-    q->posted.push_back(
-        MSG{nullptr, message, wparam, lparam, DWORD(w32::ClockTicks()), CursorPoint()});
-    ++q->changes;
-    q->wake.notify_all();
-    return TRUE;
+    }
+    return Enqueue(*q, nullptr, message, wparam, lparam);
 }
 
 void PostQuitMessage(int code) {

@@ -8,6 +8,7 @@
 #include "platform/win32/user/window_styles.h"
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 using DLGPROC = LONG_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using ATOM = WORD;
@@ -85,6 +86,18 @@ struct NONCLIENTMETRICSA {
     LOGFONTA lfStatusFont;
     LOGFONTA lfMessageFont;
 };
+
+// Error codes the family leaves as the thread's last error.
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
+
+// keybd_event.
+constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
 
 // PeekMessageA.
 constexpr UINT PM_NOREMOVE = 0x0000;
@@ -179,6 +192,10 @@ W32API HWND GetDesktopWindow();
 W32API HWND GetTopWindow(HWND window);
 W32API HWND FindWindowA(LPCSTR class_name, LPCSTR title);
 W32API HWND WindowFromPoint(POINT point);
+// Every descendant, parents before their children; the top-level windows in z-order. Both
+// stop when the procedure answers FALSE.
+W32API BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM param);
+W32API BOOL EnumWindows(WNDENUMPROC procedure, LPARAM param);
 W32API DWORD GetWindowThreadProcessId(HWND window, LPDWORD process);
 W32API BOOL SetWindowTextA(HWND window, LPCSTR text);
 W32API int GetWindowTextA(HWND window, LPSTR text, int size);
@@ -198,6 +215,8 @@ W32API int GetSystemMetrics(int index);
 W32API BOOL SystemParametersInfoA(UINT action, UINT uparam, LPVOID pvparam, UINT ini);
 W32API BOOL MessageBeep(UINT type);
 W32API short GetKeyState(int key);
+// A key going down or up (KEYEVENTF_KEYUP), into the input queue of platform/win32/user/input.h.
+W32API void keybd_event(BYTE key, BYTE scan, DWORD flags, ULONG_PTR extra);
 
 // Messages.
 W32API LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/controls/control_classes.h"
 #include "platform/win32/user/dialog_state.h"
 
@@ -228,6 +229,20 @@ std::atomic<size_t> beeps{0};
 void CountBeep() {
     ++beeps;
 }
+
+LRESULT CopyTextOut(const std::string& text, WPARAM size, LPARAM out) {
+    if (!out || size == 0)
+        return 0;
+    size_t n = std::min(text.size(), size_t(size) - 1);
+    memcpy(reinterpret_cast<char*>(out), text.data(), n);
+    reinterpret_cast<char*>(out)[n] = 0;
+    return LRESULT(n);
+}
+
+// WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC, the scroll bar's among them.
+bool IsControlColorMessage(UINT message) {
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
 size_t Beeps() {
     return beeps;
 }
@@ -244,8 +259,10 @@ ATOM RegisterClassExA(const WNDCLASSEXA* c) {
     bool global = c->style & CS_GLOBALCLASS;
     for (auto& existing : Windows().classes) {
         if (strcasecmp(existing->name.c_str(), c->lpszClassName) == 0 &&
-            existing->instance == c->hInstance && existing->global == global)
-            return 0;  // ERROR_CLASS_ALREADY_EXISTS
+            existing->instance == c->hInstance && existing->global == global) {
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
     }
     auto cls = std::make_shared<WindowClass>();
     cls->name = c->lpszClassName;
@@ -279,12 +296,15 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE module) {
         if (strcasecmp((*it)->name.c_str(), name) != 0 || (*it)->instance != module)
             continue;
         for (auto& [number, w] : Windows().windows) {
-            if (w->window_class == *it)
+            if (w->window_class == *it) {
+                SetLastError(ERROR_CLASS_HAS_WINDOWS);
                 return FALSE;
+            }
         }
         classes.erase(it);
         return TRUE;
     }
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
 }
 

@@ -83,6 +83,11 @@ void RegisterSystemClass(WindowClass window_class);
 // Calls the window's current procedure (without the lock); 0 for a window that is gone.
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// WM_GETTEXT's answer: text copied into out (size bytes with the terminator), its length.
+LRESULT CopyTextOut(const std::string& text, WPARAM size, LPARAM out);
+// The WM_CTLCOLOR* messages.
+bool IsControlColorMessage(UINT message);
+
 // MessageBeep's count, for what a person would have heard.
 void CountBeep();
 size_t Beeps();

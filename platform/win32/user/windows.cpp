@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/fonts.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/dialog_state.h"
 #include "platform/win32/user/input_queue.h"
@@ -258,16 +259,20 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
                      int width, int height, HWND parent, HMENU menu, HINSTANCE module,
                      LPVOID param) {
     auto cls = ClassFor(class_name, module);
-    if (!cls)
+    if (!cls) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
+    }
     auto queue = CurrentQueue();
     auto w = std::make_shared<Window>();
     {
         Guard guard(Lock());
         HWND desktop = Desktop();
         if (style & WS_CHILD) {
-            if (!Find(parent))
+            if (!Find(parent)) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
+            }
             w->parent = parent;
             w->id = reinterpret_cast<LONG_PTR>(menu);
         } else {
@@ -325,8 +330,11 @@ BOOL DestroyWindow(HWND window) {
     {
         Guard guard(Lock());
         WindowPtr w = Find(window);
-        if (!w || window == Desktop() || w->thread != GetCurrentThreadId() || w->destroying)
+        if (!w || window == Desktop() || w->thread != GetCurrentThreadId() || w->destroying) {
+            SetLastError(w && window != Desktop() && !w->destroying ? ERROR_ACCESS_DENIED
+                                                                    : ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
+        }
         w->destroying = true;
         was_active = Foreground() == window;
         if (w->style & WS_VISIBLE) {
@@ -658,6 +666,48 @@ HWND WindowFromPoint(POINT point) {
         found = hit;
         level = hit;
     }
+}
+
+namespace {
+
+bool EnumerateChildren(HWND parent, WNDENUMPROC procedure, LPARAM param) {
+    std::vector<HWND> children;
+    {
+        Guard guard(Lock());
+        if (WindowPtr w = Find(parent))
+            children = w->children;
+    }
+    for (HWND child : children) {
+        if (!IsWindow(child))
+            continue;
+        if (!procedure(child, param) || !EnumerateChildren(child, procedure, param))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM param) {
+    if (!procedure || !IsWindow(parent))
+        return FALSE;
+    EnumerateChildren(parent, procedure, param);
+    return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC procedure, LPARAM param) {
+    if (!procedure)
+        return FALSE;
+    std::vector<HWND> tops;
+    {
+        Guard guard(Lock());
+        tops = Find(Desktop())->children;
+    }
+    for (HWND top : tops) {
+        if (IsWindow(top) && !procedure(top, param))
+            break;
+    }
+    return TRUE;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD process) {

@@ -40,12 +40,7 @@ void Drop(HWND combo, ComboState& s, bool down) {
 
 // The field is one text line high; the rest of the template's height is the list's.
 void FitField(HWND combo, HFONT font) {
-    HDC dc = GetDC(combo);
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(combo, dc);
+    TEXTMETRICA tm = FontMetricsOf(combo, font);
     RECT r;
     GetWindowRect(combo, &r);
     SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, tm.tmHeight + 8,
@@ -156,16 +151,10 @@ LRESULT ComboProc(HWND combo, UINT message, WPARAM wparam, LPARAM lparam) {
             return TRUE;
         case CB_GETDROPPEDSTATE:
             return s->dropped;
-        case WM_GETTEXT: {
-            if (!lparam || !wparam)
-                return 0;
-            std::string text =
-                s->items.Valid(WPARAM(s->selection)) ? s->items.At(s->selection).text : "";
-            size_t n = std::min<size_t>(wparam - 1, text.size());
-            memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
-            reinterpret_cast<char*>(lparam)[n] = 0;
-            return LRESULT(n);
-        }
+        case WM_GETTEXT:
+            return CopyTextOut(
+                s->items.Valid(WPARAM(s->selection)) ? s->items.At(s->selection).text : "", wparam,
+                lparam);
         case WM_GETTEXTLENGTH:
             return s->items.Valid(WPARAM(s->selection))
                        ? LRESULT(s->items.At(s->selection).text.size())

@@ -20,6 +20,16 @@ HFONT FontOf(HWND window) {
     return w && w->font ? w->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+TEXTMETRICA FontMetricsOf(HWND window, HFONT font) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, font ? font : FontOf(window));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return tm;
+}
+
 bool HasFocus(HWND window) {
     return GetFocus() == window;
 }

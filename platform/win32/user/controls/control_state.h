@@ -55,6 +55,9 @@ void DrawRadio(HDC dc, RECT box, bool checked, bool enabled);
 void DrawArrowButton(HDC dc, RECT rect, bool down, bool enabled);
 void Fill(HDC dc, const RECT& rect, int system_color);
 
+// The metrics of the font the control draws with (font, else its own).
+TEXTMETRICA FontMetricsOf(HWND window, HFONT font = nullptr);
+
 bool HasFocus(HWND window);
 // Sends WM_NOTIFY with a bare NMHDR to the control's parent.
 LRESULT NotifyCode(HWND control, UINT code);

@@ -47,13 +47,7 @@ RECT FormatRect(HWND edit) {
 }
 
 int LineHeight(HWND edit) {
-    HDC dc = GetDC(edit);
-    HGDIOBJ old = SelectObject(dc, FontOf(edit));
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(edit, dc);
-    return std::max<LONG>(1, tm.tmHeight);
+    return std::max<LONG>(1, FontMetricsOf(edit).tmHeight);
 }
 
 // Lines as shown: broken at CR LF and, without horizontal scrolling, wrapped at spaces to the
@@ -293,15 +287,6 @@ void Paint(HWND edit, EditState& s) {
     }
 }
 
-LRESULT CopyOut(const std::string& text, WPARAM size, LPARAM out) {
-    if (!out || size == 0)
-        return 0;
-    size_t n = std::min(text.size(), size_t(size) - 1);
-    memcpy(reinterpret_cast<char*>(out), text.data(), n);
-    reinterpret_cast<char*>(out)[n] = 0;
-    return LRESULT(n);
-}
-
 LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
     auto s = StateOf<EditState>(edit);
     if (!s)
@@ -330,7 +315,7 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return TRUE;
         case WM_GETTEXT:
-            return CopyOut(s->text, wparam, lparam);
+            return CopyTextOut(s->text, wparam, lparam);
         case WM_GETTEXTLENGTH:
             return LRESULT(s->text.size());
         case WM_CHAR:

@@ -25,12 +25,7 @@ bool HasStrings(HWND list) {
 int ItemHeight(HWND list, ListBoxState& s) {
     if (s.item_height)
         return s.item_height;
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, FontOf(list));
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
+    TEXTMETRICA tm = FontMetricsOf(list);
     s.item_height = tm.tmHeight;
     if (OwnerDrawn(list)) {
         // Fixed owner-drawn items are measured once, by the parent.

@@ -25,13 +25,7 @@ struct ListViewState {
 };
 
 int RowHeight(HWND view) {
-    HDC dc = GetDC(view);
-    HGDIOBJ old = SelectObject(dc, FontOf(view));
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(view, dc);
-    return tm.tmHeight + 2;
+    return FontMetricsOf(view).tmHeight + 2;
 }
 
 std::string& Cell(Row& row, size_t column) {

@@ -20,13 +20,7 @@ struct TabState {
 };
 
 int RowHeight(HWND tab) {
-    HDC dc = GetDC(tab);
-    HGDIOBJ old = SelectObject(dc, FontOf(tab));
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(tab, dc);
-    return tm.tmHeight + 6;
+    return FontMetricsOf(tab).tmHeight + 6;
 }
 
 std::vector<RECT> TabRects(HWND tab, const TabState& s) {
