@@ -47,7 +47,11 @@ KernelDriverHost& CurrentKernel() {
 }
 
 void SetKernelDriverHost(KernelDriverHost* host) {
+    ServiceRuntime::instance().waitForOperations();
+    KernelDriverHost& previous = CurrentKernel();
     chosenKernel = host;
+    if (&previous != &CurrentKernel())
+        ForgetDriversOf(previous);
 }
 
 void WaitForServiceOperations() {

@@ -28,12 +28,14 @@ class KernelDriverHost {
     virtual void unload(const std::string& service) = 0;
 };
 
-// The kernel for the driver services started from now on; null: the built-in one. A kernel
-// must outlive the drivers it runs.
+// The kernel for the driver services started from now on; null: the built-in one. The drivers
+// the kernel in use runs go with it, as at a restart: their services count as stopped, and the
+// kernel is not asked to unload them.
 W32API void SetKernelDriverHost(KernelDriverHost* host);
 
-// The kernel for a start now (inside the layer).
+// The kernel for a start now, and the services a kernel runs being forgotten (inside the layer).
 KernelDriverHost& CurrentKernel();
+void ForgetDriversOf(KernelDriverHost& kernel);
 
 // Blocks until no start or stop of any service is under way (for programs that end or
 // switch kernels).

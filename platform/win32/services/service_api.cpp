@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/version.h"
@@ -113,6 +114,25 @@ void stopDriver(const std::string& service) {
     }
     kernel->unload(service);
 }
+
+}  // namespace
+
+void w32::ForgetDriversOf(KernelDriverHost& kernel) {
+    std::vector<std::string> forgotten;
+    {
+        std::lock_guard lock(kernelsMutex);
+        std::erase_if(kernels, [&](const auto& entry) {
+            if (entry.second != &kernel)
+                return false;
+            forgotten.push_back(entry.first);
+            return true;
+        });
+    }
+    for (const std::string& service : forgotten)
+        ServiceRuntime::instance().stopped(service);
+}
+
+namespace {
 
 // No Windows program runs here: a start of an own-process service fails as Windows' does
 // for a program file that is missing, or one it cannot run.

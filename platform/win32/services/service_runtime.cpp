@@ -124,6 +124,13 @@ void ServiceRuntime::status(const std::string& name, SERVICE_STATUS& status) {
     status.dwWin32ExitCode = state.exitCode;
 }
 
+void ServiceRuntime::stopped(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    State& state = stateOf(name);
+    state.current = SERVICE_STOPPED;
+    deleteIfDone(name, state);
+}
+
 void ServiceRuntime::waitForOperations() {
     std::vector<std::thread> workers;
     {

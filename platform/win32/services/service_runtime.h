@@ -41,6 +41,9 @@ class ServiceRuntime {
     // marked one left without handles (a process that ended before closing them).
     void sweep(const std::string& name);
 
+    // The driver service's kernel went away with it: it is stopped, nothing unloaded.
+    void stopped(const std::string& name);
+
     void waitForOperations();
 
   private:
