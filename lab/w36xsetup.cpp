@@ -33,6 +33,7 @@
 #include "platform/win32/kernel/modules.h"
 #include "platform/win32/kernel/version.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/services/registry_tree.h"
 #include "platform/win32/services/services.h"
 #include "platform/win32/setupapi/setupapi.h"
 #include "platform/win32/user/input.h"
@@ -132,30 +133,11 @@ class Key {
 };
 
 bool keyExists(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    return w32::KeyExists(HKEY_LOCAL_MACHINE, path);
 }
 
 void deleteTree(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    std::vector<std::string> children;
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        children.emplace_back(name, length);
-    }
-    RegCloseKey(key);
-    for (const std::string& child : children)
-        deleteTree(path + "\\" + child);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+    w32::DeleteKeyTree(HKEY_LOCAL_MACHINE, path);
 }
 
 // ---- the helper libraries, called by export name

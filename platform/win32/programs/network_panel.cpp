@@ -7,6 +7,7 @@
 #include "platform/win32/process/processes.h"
 #include "platform/win32/programs/windows_programs.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/services/registry_tree.h"
 #include "platform/win32/user/controls.h"
 #include "platform/win32/user/user.h"
 
@@ -24,17 +25,10 @@ constexpr char kNetworkCards[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersio
 // The descriptions of the network cards, numbered as the panel shows them.
 std::vector<std::string> networkCards() {
     std::vector<std::string> cards;
-    HKEY list = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNetworkCards, 0, KEY_READ, &list) != ERROR_SUCCESS)
-        return cards;
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(list, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
+    for (const std::string& name : SubkeyNames(HKEY_LOCAL_MACHINE, kNetworkCards)) {
         HKEY card = nullptr;
-        if (RegOpenKeyExA(list, name, 0, KEY_READ, &card) != ERROR_SUCCESS)
+        const std::string path = std::string(kNetworkCards) + "\\" + name;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &card) != ERROR_SUCCESS)
             continue;
         char description[256] = {};
         DWORD size = sizeof description - 1;
@@ -43,7 +37,6 @@ std::vector<std::string> networkCards() {
             cards.push_back("[" + std::to_string(cards.size() + 1) + "] " + description);
         RegCloseKey(card);
     }
-    RegCloseKey(list);
     return cards;
 }
 

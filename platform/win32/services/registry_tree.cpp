@@ -1,16 +1,12 @@
 #include "platform/win32/services/registry_tree.h"
 
-#include <vector>
-
 namespace w32 {
 
-LONG DeleteKeyTree(HKEY root, const std::string& path) {
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
+    std::vector<std::string> names;
     HKEY key = nullptr;
-    if (const LONG error = RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
-        error != ERROR_SUCCESS) {
-        return error;
-    }
-    std::vector<std::string> children;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD length = sizeof name;
@@ -18,10 +14,24 @@ LONG DeleteKeyTree(HKEY root, const std::string& path) {
             ERROR_SUCCESS) {
             break;
         }
-        children.emplace_back(name, length);
+        names.emplace_back(name, length);
     }
     RegCloseKey(key);
-    for (const std::string& child : children)
+    return names;
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+LONG DeleteKeyTree(HKEY root, const std::string& path) {
+    if (!KeyExists(root, path))
+        return ERROR_FILE_NOT_FOUND;
+    for (const std::string& child : SubkeyNames(root, path))
         if (const LONG error = DeleteKeyTree(root, path + "\\" + child); error != ERROR_SUCCESS)
             return error;
     return RegDeleteKeyA(root, path.c_str());
