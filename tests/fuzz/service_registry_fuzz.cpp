@@ -3,7 +3,6 @@
 // never hands the kernel a file outside the mapped drive, and nothing crashes.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -29,9 +28,12 @@ const fs::path& drive() {
             std::fclose(image);
         w32::SetFolderMappings({{"C:\\", p.string()}});
         w32::SetWindowsDirectory("C:\\WINNT");
-        std::atexit([] { fs::remove_all(drive()); });
         return p;
     }();
+    // Made after the drive, so gone before it: the drive is removed at exit.
+    static const struct Remover {
+        ~Remover() { fs::remove_all(root); }
+    } remover;
     return root;
 }
 
