@@ -153,6 +153,26 @@ TEST_F(DialogTest, CloseFromAnotherThreadEndsTheModalDialogAsCancel) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// A worker thread's modal dialog owned by this thread's window runs while this thread waits
+// without reading its messages, as a SIM worker's PIN dialog does beside a busy interface.
+TEST_F(DialogTest, AWorkersModalDialogRunsWhileTheOwnersThreadIsBusy) {
+    std::atomic<bool> finished{false};
+    INT_PTR result = 0;
+    w32::PressKey(VK_ESCAPE);
+    std::thread worker([&] {
+        result = RunLogon();
+        finished = true;
+    });
+    while (!finished)
+        std::this_thread::yield();
+    worker.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(run.owner_enabled_while_open);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    w32::RunMessagesUntilIdle();  // what the owner heard meanwhile
+    EXPECT_EQ(GetForegroundWindow(), owner);
+}
+
 TEST_F(DialogTest, F1AsksTheDialogForHelpWithTheFocusedControlsContext) {
     static HELPINFO asked;
     asked = {};
