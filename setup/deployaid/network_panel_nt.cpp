@@ -192,8 +192,9 @@ class Attempt {
         HWND properties = nullptr;
         for (int look = 0; look < kPanelLooks && !properties; ++look) {
             runMessages(kPeriod);
+            // Another window of the control panel's: the installer's own does not count.
             const HWND front = GetForegroundWindow();
-            if (front && front != panel)
+            if (front != panel && belongsTo(front, process_))
                 properties = front;
         }
         setTopmost(installer_, false);

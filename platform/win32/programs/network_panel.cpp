@@ -58,8 +58,18 @@ void showSelected(HWND panel) {
 // The restart answer the panel ends with.
 int restartAnswer = 0;
 
+// The prompt stays in front until it is answered, as the system's restart prompt does.
+constexpr UINT_PTR kFrontTimer = 1;
+constexpr UINT kFrontMilliseconds = 100;
+
 LRESULT promptProcedure(HWND prompt, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_TIMER && wparam == kFrontTimer) {
+        if (GetForegroundWindow() != prompt)
+            SetForegroundWindow(prompt);
+        return 0;
+    }
     if (message == WM_COMMAND && (LOWORD(wparam) == IDYES || LOWORD(wparam) == IDNO)) {
+        KillTimer(prompt, kFrontTimer);
         restartAnswer = LOWORD(wparam);
         DestroyWindow(prompt);
         return 0;
@@ -104,6 +114,7 @@ void askRestart(HWND panel) {
     child(prompt, "BUTTON", "&Yes", WS_TABSTOP | BS_DEFPUSHBUTTON, IDYES, 70, 60, 80, 24);
     child(prompt, "BUTTON", "&No", WS_TABSTOP, IDNO, 170, 60, 80, 24);
     SetForegroundWindow(prompt);
+    SetTimer(prompt, kFrontTimer, kFrontMilliseconds, nullptr);
 }
 
 LRESULT panelProcedure(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
