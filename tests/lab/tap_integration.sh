@@ -17,39 +17,25 @@ fi
 for tool in ip ping tshark; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 1; }
 done
-work=$(mktemp -d)
-lab=
-cleanup() {
-    [[ -n "$lab" ]] && kill -INT "$lab" 2>/dev/null && wait "$lab" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
+# Names of this run's own: a lab or another run of this test beside it is not disturbed.
+p=ti$$
 
-# Waits up to 20 s for the pattern in the file.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -q "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "timed out waiting for '$1' in $2:"; cat "$2"
-    return 1
-}
-
-"$kranlab" --tap --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
+"$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
 lab=$!
 wait_for '^live' "$work/lab.out"
 # Room in the interfaces' queues for bursts while the lab is busy.
-for n in 1 2; do ip -n "kranlab$n" link set "kran$n" txqueuelen 10000; done
+for n in 1 2; do ip -n "$p$n" link set "kran$n" txqueuelen 10000; done
 
-ip netns exec kranlab1 ping -c 5 -i 0.2 -W 2 10.36.0.2
-ip netns exec kranlab2 ping -c 2 -i 0.2 -W 2 10.36.0.1
-ip netns exec kranlab1 ping -c 2 -i 0.2 -W 2 10.36.0.254
-ip netns exec kranlabwire ping -c 2 -i 0.2 -W 2 10.36.0.2
+ip netns exec "${p}1" ping -c 5 -i 0.2 -W 2 10.36.0.2
+ip netns exec "${p}2" ping -c 2 -i 0.2 -W 2 10.36.0.1
+ip netns exec "${p}1" ping -c 2 -i 0.2 -W 2 10.36.0.254
+ip netns exec "${p}wire" ping -c 2 -i 0.2 -W 2 10.36.0.2
 
-ip netns exec kranlab2 "$udp" receive 10.36.0.2 5201 "$bytes" 60 >"$work/udp.out" 2>&1 &
+ip netns exec "${p}2" "$udp" receive 10.36.0.2 5201 "$bytes" 60 >"$work/udp.out" 2>&1 &
 receiver=$!
 wait_for '^listening' "$work/udp.out"
-ip netns exec kranlab1 "$udp" send 10.36.0.2 5201 "$bytes"
+ip netns exec "${p}1" "$udp" send 10.36.0.2 5201 "$bytes"
 status=0
 wait "$receiver" || status=$?
 cat "$work/udp.out"
@@ -70,14 +56,14 @@ echo "capture: $frames frames, $icmp ICMP, $udp_frames of the transfer, $malform
 ((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0)) || exit 1
 
 # The first card goes at the second hang check (4 s) and is back after the fourth (8 s).
-"$kranlab" --tap --fault removal --seconds 60 >"$work/lab.out" 2>&1 &
+"$kranlab" --tap --name "$p" --fault removal --seconds 60 >"$work/lab.out" 2>&1 &
 lab=$!
 wait_for '^live' "$work/lab.out"
-wait_for '^adapter 1 DEAD' "$work/lab.out"
+wait_for '^adapter 1 not-ready' "$work/lab.out"
 for _ in $(seq 40); do
-    ip netns exec kranlab1 ping -c 1 -W 1 10.36.0.2 >/dev/null && break
+    ip netns exec "${p}1" ping -c 1 -W 1 10.36.0.2 >/dev/null && break
 done
-ip netns exec kranlab1 ping -c 2 -i 0.2 -W 2 10.36.0.2
+ip netns exec "${p}1" ping -c 2 -i 0.2 -W 2 10.36.0.2
 kill -INT "$lab"
 status=0
 wait "$lab" || status=$?
