@@ -3,12 +3,15 @@
 # "LabNet": the kernels' stacks ping each other through the emulated air and the access
 # point's wired side, 10 MB of UDP arrive complete, and tshark reads the capture of the air
 # without a malformed frame; after the first card was removed and put back, the driver's reset
-# and the management driver's new join carry the kernel's traffic again. Root only; exit 77
-# (skipped) otherwise.
-#   tap_integration.sh KRANLAB UDP_TRANSFER
+# and the management driver's new join carry the kernel's traffic again. A namespace a dead
+# lab left is replaced, a second lab is refused the names the first holds, and a program in
+# an adapter's namespace reaches the lab's device channel. Root only; exit 77 (skipped)
+# otherwise.
+#   tap_integration.sh KRANLAB UDP_TRANSFER DEVICE_CLIENT
 set -euo pipefail
 kranlab=$1
 udp=$2
+client=$3
 bytes=$((10 * 1024 * 1024))
 if ((EUID != 0)); then
     echo "skipped: TAP interfaces and network namespaces need root"
@@ -20,10 +23,19 @@ done
 source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
 # Names of this run's own: a lab or another run of this test beside it is not disturbed.
 p=ti$$
+# What a lab killed without a chance to clean up would leave.
+ip netns add "${p}1"
+trap 'ip netns del "${p}1" 2>/dev/null || true; cleanup' EXIT
 
 "$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
 lab=$!
 wait_for '^live' "$work/lab.out"
+status=0
+"$kranlab" --tap --name "$p" --seconds 1 >"$work/second.out" 2>&1 || status=$?
+((status == 1)) && grep -q "the names $p\* are held by the lab with pid $lab" "$work/second.out" || {
+    echo "a second lab was not refused the names:"; cat "$work/second.out"; exit 1; }
+socket=$(sed -n 's/^device .* on \(.*\) (W36X_DEVICE)$/\1/p' "$work/lab.out")
+W36X_DEVICE=$socket ip netns exec "${p}2" "$client" | grep 'link up, network "LabNet"'
 # Room in the interfaces' queues for bursts while the lab is busy.
 for n in 1 2; do ip -n "$p$n" link set "kran$n" txqueuelen 10000; done
 
