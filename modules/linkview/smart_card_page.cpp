@@ -1,0 +1,124 @@
+// The Smart Card page (dialog 110): what the host knows of the smart card ("Sc*" keys of
+// "Status"), and the buttons that lock and unlock the card's data, switch its PIN request and
+// change its PIN.
+#include <optional>
+
+#include "modules/linkview/module_state.h"
+#include "modules/linkview/module_window.h"
+#include "modules/linkview/resource_ids.h"
+#include "modules/linkview/smart_card_buttons.h"
+#include "outside/uiparts/picture_control.h"
+#include "outside/wlconsole/host_notifications.h"
+#include "outside/wlconsole/wlconsole_api.h"
+
+namespace linkview {
+namespace {
+
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMilliseconds = 1000;
+constexpr int kPictureMargin = 7;
+
+struct SmartCardPage {
+    HWND picture = nullptr;
+    // The key values last applied to the buttons; none at first.
+    std::optional<SmartCardKeys> applied;
+};
+
+SmartCardPage* PageOf(HWND page) {
+    return reinterpret_cast<SmartCardPage*>(GetWindowLongPtrA(page, DWLP_USER));
+}
+
+SmartCardKeys Keys() {
+    return {StatusInt("ScLocked"), StatusInt("ScSIM"), StatusInt("ScPinEnables")};
+}
+
+void FillCardRecord(HWND page) {
+    SetDlgItemTextA(page, IDC_SC_CREATED_BY, StatusStr("ScCreateUser"));
+    SetDlgItemTextA(page, IDC_SC_CREATED, StatusStr("ScCreateDate"));
+    SetDlgItemTextA(page, IDC_SC_COMMENT, StatusStr("ScComment"));
+}
+
+void Apply(HWND page, int control, const ButtonState& state) {
+    if (state.text)
+        SetDlgItemTextA(page, control, Text(state.text));
+    EnableWindow(GetDlgItem(page, control), state.enabled);
+}
+
+void Tick(HWND page) {
+    SetDlgItemTextA(page, IDC_SC_TYPE, StatusStr("ScType"));
+    SetDlgItemTextA(page, IDC_SC_STATUS, StatusStr("ScStatus"));
+    SetDlgItemTextA(page, IDC_SC_PIN_STATUS, StatusStr("ScPin"));
+    SmartCardPage* p = PageOf(page);
+    const SmartCardKeys keys = Keys();
+    if (p->applied == keys)
+        return;
+    p->applied = keys;
+    const SmartCardButtons buttons = ButtonsFor(keys);
+    Apply(page, IDC_LOCK, buttons.lock);
+    Apply(page, IDC_PIN_REQUEST, buttons.pinRequest);
+    Apply(page, IDC_CHANGE_PIN, buttons.change);
+}
+
+void Open(HWND page) {
+    auto* p = new SmartCardPage;
+    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(p));
+    RECT client;
+    GetClientRect(page, &client);
+    p->picture = crOrvPicture(page, module.instance, IDB_CARD, client.right - kPictureMargin,
+                              kPictureMargin);
+    SetHeadingFont(page, IDC_SC_HEADING);
+    SetHeadingFont(page, IDC_SC_LOCK_HEADING);
+    FillCardRecord(page);
+    SetTimer(page, kRefreshTimer, kRefreshMilliseconds, nullptr);
+}
+
+void LockPressed() {
+    if (StatusInt("ScLocked"))
+        LoadScData();
+}
+
+LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+    SmartCardPage* p = PageOf(page);
+    switch (message) {
+        case WM_INITDIALOG:
+            Open(page);
+            return TRUE;
+        case WM_TIMER:
+            if (wparam == kRefreshTimer)
+                Tick(page);
+            return TRUE;
+        case HN_SMART_CARD_OPENED:
+        case HN_SMART_CARD_CLOSED:
+            FillCardRecord(page);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wparam) == IDC_LOCK && HIWORD(wparam) == BN_CLICKED)
+                LockPressed();
+            return TRUE;
+        case WM_SYSCOLORCHANGE:
+        case WM_PALETTECHANGED:
+        case WM_QUERYNEWPALETTE:
+            if (p && p->picture)
+                SendMessageA(p->picture, message, wparam, lparam);
+            return FALSE;
+        case WM_DESTROY:
+            KillTimer(page, kRefreshTimer);
+            if (p) {
+                if (p->picture)
+                    DestroyWindow(p->picture);
+                delete p;
+                SetWindowLongPtrA(page, DWLP_USER, 0);
+            }
+            return FALSE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+HWND CreateSmartCardPage(HWND owner) {
+    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_SMART_CARD), owner,
+                              SmartCardProc, 0);
+}
+
+}  // namespace linkview
