@@ -31,7 +31,7 @@ struct MODULEINTERFACE {
     int32_t Order;      // where the host places the module among the others
     uint32_t Reserved1;
     const char* Name;
-    int32_t HostFlags;         // the host's; 0 from the module's load
+    int32_t HostFlags;            // the host's; 0 from the module's load
     HWND (*Create)(HWND parent);  // makes the window on the first call, shows it, returns it
     int (*Hide)();                // hides the window; 1
     uint32_t Reserved2;

@@ -135,8 +135,8 @@ void DrawItem(const DRAWITEMSTRUCT& d, const AccessPointItem& item) {
     const bool named = !item.stationLine.empty();
     DrawRowText(dc, named || item.station() ? item.stationLine : item.channelLine, left, top,
                 middle, row);
-    DrawLabelledBar(dc, Text(IDS_SIGNAL_STRENGTH), item.quality, kQualityColour, middle, top,
-                    right, row);
+    DrawLabelledBar(dc, Text(IDS_SIGNAL_STRENGTH), item.quality, kQualityColour, middle, top, right,
+                    row);
     if (!item.station()) {
         top += row;
         if (item.workload != -1)
@@ -174,13 +174,13 @@ void BrowseSelected(HWND page) {
     const auto selection = SendMessageA(List(page), LB_GETCURSEL, 0, 0);
     if (selection < 0)
         return;
-    const AccessPointItem* item =
-        ItemAt(page, static_cast<ULONG_PTR>(SendMessageA(List(page), LB_GETITEMDATA, selection, 0)));
+    const AccessPointItem* item = ItemAt(
+        page, static_cast<ULONG_PTR>(SendMessageA(List(page), LB_GETITEMDATA, selection, 0)));
     if (!item || !item->station())
         return;
-    const std::string& name =
-        CommG.ScanTable[item->index].StationName[0] ? CommG.ScanTable[item->index].StationName
-                                                    : item->networkName;
+    const std::string& name = CommG.ScanTable[item->index].StationName[0]
+                                  ? CommG.ScanTable[item->index].StationName
+                                  : item->networkName;
     const std::optional<std::string> target = StationShares(name);
     if (!target) {
         errlog << "station name refused for browsing: not a host name\n";

@@ -38,8 +38,8 @@ void AddEntry(HWND page, const std::string& text) {
     std::snprintf(time, sizeof time, "%2d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
     LVITEMA row{LVIF_TEXT, 0, 0, 0, 0, time, 0, 0, 0};
     const auto index = SendMessageA(List(page), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
-    LVITEMA event{LVIF_TEXT, static_cast<int>(index), 1, 0, 0, const_cast<char*>(text.c_str()),
-                  0, 0, 0};
+    LVITEMA event{
+        LVIF_TEXT, static_cast<int>(index), 1, 0, 0, const_cast<char*>(text.c_str()), 0, 0, 0};
     SendMessageA(List(page), LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&event));
 }
 

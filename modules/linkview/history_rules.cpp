@@ -15,9 +15,12 @@ struct PlainEntry {
     int text;
 };
 constexpr PlainEntry kPlainEntries[] = {
-    {HN_CARD_NOT_FOUND, IDS_CARD_NOT_FOUND}, {HN_STARTED, IDS_STARTED},
-    {HN_CARD_FOUND, IDS_CARD_FOUND},         {HN_ROAMING, IDS_ROAMING},
-    {HN_LEFT, IDS_LEFT},                     {HN_TCPIP_UPDATED, IDS_TCPIP_UPDATED},
+    {HN_CARD_NOT_FOUND, IDS_CARD_NOT_FOUND},
+    {HN_STARTED, IDS_STARTED},
+    {HN_CARD_FOUND, IDS_CARD_FOUND},
+    {HN_ROAMING, IDS_ROAMING},
+    {HN_LEFT, IDS_LEFT},
+    {HN_TCPIP_UPDATED, IDS_TCPIP_UPDATED},
 };
 constexpr PlainEntry kFailures[] = {
     {HN_JOIN_FAILED, IDS_JOIN_FAILED},

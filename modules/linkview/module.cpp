@@ -16,8 +16,6 @@
 
 namespace linkview {
 
-ModuleState module;
-
 namespace {
 
 constexpr int32_t kOrder = 8000;
@@ -80,9 +78,14 @@ int HostMessage(int msg, int wParam, int lParam) {
                                          static_cast<LPARAM>(lParam)));
 }
 
+// The bus subscription ends with the module: a callback left behind would point into an
+// unloaded library.
+int subscription = 0;
+
 int Init() {
     module.face.HostState = 0;
-    MsgManG.Subscribe_callback(kHostTopic, kStatusModuleMessage, HostMessage);
+    if (!subscription)
+        subscription = MsgManG.Subscribe_callback(kHostTopic, kStatusModuleMessage, HostMessage);
     return 1;
 }
 
@@ -110,6 +113,9 @@ int Hide() {
 
 BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason != DLL_PROCESS_ATTACH) {
+        if (subscription)
+            MsgManG.Unsubscribe(subscription);
+        subscription = 0;
         if (company != kEmpty)
             std::free(company);
         if (fileDescription != kEmpty)
@@ -143,23 +149,6 @@ BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 }  // namespace
-
-const char* Text(int id) {
-    return StringTblG.Get(module.instance, id);
-}
-
-int StatusInt(const char* key) {
-    return module.status ? module.status->GetInt(key) : 0;
-}
-
-const char* StatusStr(const char* key) {
-    const char* text = module.status ? module.status->GetStr(key) : nullptr;
-    return text ? text : "";
-}
-
-int GlobalInt(const char* key) {
-    return module.globalSettings ? module.globalSettings->GetInt(key) : 0;
-}
 
 }  // namespace linkview
 

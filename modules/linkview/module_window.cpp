@@ -11,8 +11,8 @@ namespace linkview {
 namespace {
 
 enum PageIndex { kGeneral, kSmartCard, kAccessPoints, kHistory, kPageCount };
-constexpr int kTabTexts[kPageCount] = {IDS_TAB_GENERAL, IDS_TAB_SMART_CARD,
-                                       IDS_TAB_ACCESS_POINTS, IDS_TAB_HISTORY};
+constexpr int kTabTexts[kPageCount] = {IDS_TAB_GENERAL, IDS_TAB_SMART_CARD, IDS_TAB_ACCESS_POINTS,
+                                       IDS_TAB_HISTORY};
 constexpr int kBelowPages = 30;
 
 enum class Kind { None, Infrastructure, AdHoc };
@@ -52,9 +52,9 @@ void UpdateTabLabel(HWND window) {
         return;
     applied = kind;
     const bool adHoc = kind == Kind::AdHoc;
-    TCITEMA item{TCIF_TEXT, 0, 0,
-                 const_cast<char*>(Text(adHoc ? IDS_TAB_STATIONS : IDS_TAB_ACCESS_POINTS)), 0, 0,
-                 0};
+    TCITEMA item{
+        TCIF_TEXT, 0, 0, const_cast<char*>(Text(adHoc ? IDS_TAB_STATIONS : IDS_TAB_ACCESS_POINTS)),
+        0,         0, 0};
     SendMessageA(Tabs(window), TCM_SETITEMA, kAccessPoints, reinterpret_cast<LPARAM>(&item));
     SetAccessPointsKind(state->pages[kAccessPoints], adHoc);
 }
@@ -150,8 +150,7 @@ LONG_PTR ModuleProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND CreateModuleWindow(HWND parent) {
-    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_MODULE), parent, ModuleProc,
-                              0);
+    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_MODULE), parent, ModuleProc, 0);
 }
 
 void SetHeadingFont(HWND page, int headingId) {

@@ -103,8 +103,8 @@ const DialogItemResource kAccessPointItems[] = {
     {"STATIC", IDC_AP_HEADING, "Access points in range", kChild, 7, 6, 200, 9},
     {"STATIC", IDC_AP_EXPLANATION, "", kChild, 7, 18, 280, 18},
     {"LISTBOX", IDC_AP_LIST, "",
-     kChild | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS |
-         LBS_NOINTEGRALHEIGHT,
+     kChild | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE |
+         LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
      7, 40, 280, 158},
 };
 
@@ -119,8 +119,8 @@ const DialogItemResource kSmartCardItems[] = {
     {"STATIC", -1, "Created by:", kChild, 14, 53, 60, 9},
     {"STATIC", IDC_SC_CREATED_BY, "", kValue, 80, 53, 140, 9},
     {"STATIC", -1, "Description:", kChild, 14, 64, 60, 9},
-    {"EDIT", IDC_SC_COMMENT, "",
-     kChild | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 80, 63, 200, 20},
+    {"EDIT", IDC_SC_COMMENT, "", kChild | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+     80, 63, 200, 20},
     {"STATIC", -1, "", kChild | SS_ETCHEDHORZ, 7, 89, 280, 1},
     {"STATIC", IDC_SC_LOCK_HEADING, "Smart card locking", kChild, 7, 94, 150, 9},
     {"STATIC", -1, "Status:", kChild, 14, 107, 60, 9},
@@ -134,12 +134,12 @@ const DialogItemResource kSmartCardItems[] = {
      "You can set the wireless device to ask for the PIN code of your smart card when the "
      "wireless LAN card is inserted.",
      kChild, 14, 143, 180, 18},
-    {"BUTTON", IDC_PIN_REQUEST, "&Enable PIN Code Request", kChild | WS_TABSTOP | WS_DISABLED,
-     200, 144, 86, 14},
-    {"STATIC", -1, "You can change the PIN code. The code can be 4 to 8 digits long.", kChild,
-     14, 166, 180, 18},
-    {"BUTTON", IDC_CHANGE_PIN, "&Change PIN Code...", kChild | WS_TABSTOP | WS_DISABLED, 200,
-     167, 86, 14},
+    {"BUTTON", IDC_PIN_REQUEST, "&Enable PIN Code Request", kChild | WS_TABSTOP | WS_DISABLED, 200,
+     144, 86, 14},
+    {"STATIC", -1, "You can change the PIN code. The code can be 4 to 8 digits long.", kChild, 14,
+     166, 180, 18},
+    {"BUTTON", IDC_CHANGE_PIN, "&Change PIN Code...", kChild | WS_TABSTOP | WS_DISABLED, 200, 167,
+     86, 14},
 };
 
 const DialogResource kDialogs[] = {

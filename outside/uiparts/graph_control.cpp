@@ -45,7 +45,8 @@ void Paint(HWND window, const Graph& g) {
     std::vector<POINT> curve;
     for (int i = 0; i < kGraphValues; ++i) {
         const int v = std::clamp(g.values[i], 0, top);
-        curve.push_back({i * (width - 1) / (kGraphValues - 1), height - 1 - v * (height - 1) / top});
+        curve.push_back(
+            {i * (width - 1) / (kGraphValues - 1), height - 1 - v * (height - 1) / top});
     }
     HPEN pen = CreatePen(PS_SOLID, 1, g.colour);
     SelectObject(dc, pen);
@@ -84,6 +85,8 @@ LRESULT GraphProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
             g->values.push_back(static_cast<int>(wparam));
             InvalidateRect(window, nullptr, FALSE);
             return 0;
+        case GRAPH_GETVALUE:
+            return wparam < g->values.size() ? g->values[g->values.size() - 1 - wparam] : 0;
         case GRAPH_SETCOLOR:
             g->colour = static_cast<COLORREF>(wparam & 0xFFFFFF);
             InvalidateRect(window, nullptr, FALSE);

@@ -9,6 +9,8 @@ constexpr const char* kGraphClassName = "orvuigraph";
 
 // Adds one value (wParam) at the right; the oldest leaves at the left.
 constexpr UINT GRAPH_ADDVALUE = 0x401;
+// The value added wParam seconds ago (0: the newest); 0 beyond those kept.
+constexpr UINT GRAPH_GETVALUE = 0x403;
 // The curve's colour (wParam, 0xBBGGRR).
 constexpr UINT GRAPH_SETCOLOR = 0x402;
 // wParam 1: the area under the curve is filled; 0: the curve alone.

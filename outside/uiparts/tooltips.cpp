@@ -2,8 +2,8 @@
 
 TOOLTIPS::TOOLTIPS(HWND page, HINSTANCE module, std::span<const TOOLTIPITEM> items)
     : page_(page),
-      tip_(CreateWindowExA(0, TOOLTIPS_CLASSA, "", TTS_ALWAYSTIP, 0, 0, 0, 0, page, nullptr,
-                           module, nullptr)) {
+      tip_(CreateWindowExA(0, TOOLTIPS_CLASSA, "", TTS_ALWAYSTIP, 0, 0, 0, 0, page, nullptr, module,
+                           nullptr)) {
     for (const TOOLTIPITEM& item : items) {
         HWND control = GetDlgItem(page, item.ControlId);
         if (!control)

@@ -82,8 +82,9 @@ bool Host::start(std::string& error) {
         }
         modules_.push_back(std::move(m));
     }
-    std::stable_sort(modules_.begin(), modules_.end(),
-                     [](const auto& a, const auto& b) { return a->face().Order > b->face().Order; });
+    std::stable_sort(modules_.begin(), modules_.end(), [](const auto& a, const auto& b) {
+        return a->face().Order > b->face().Order;
+    });
     for (const auto& m : modules_)
         m->base().Init();
 
@@ -95,6 +96,9 @@ bool Host::start(std::string& error) {
     RegisterClassA(&c);
     window_ = CreateWindowExA(0, kMainClass, kCaption, WS_OVERLAPPEDWINDOW, 40, 40, 620, 520,
                               nullptr, nullptr, nullptr, this);
+    // Before the modules' own timers, so that in each second the pages read what the host
+    // wrote in it.
+    SetTimer(window_, kPollTimer, kPollMilliseconds, nullptr);
     tabs_ = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabControlId)), nullptr,
                             nullptr);
@@ -110,7 +114,6 @@ bool Host::start(std::string& error) {
     if (!modules_.empty())
         showTab(0);
     notify(HN_ADVANCED_INFO);
-    SetTimer(window_, kPollTimer, kPollMilliseconds, nullptr);
     return true;
 }
 
@@ -118,9 +121,13 @@ void Host::stop() {
     for (const auto& m : modules_)
         m->base().Exit();
     modules_.clear();
-    if (window_ && IsWindow(window_))
-        DestroyWindow(window_);
+    // Closed by the host itself, the window does not end the message loop.
+    HWND window = window_;
     window_ = tabs_ = pages_ = nullptr;
+    if (window && IsWindow(window)) {
+        KillTimer(window, kPollTimer);
+        DestroyWindow(window);
+    }
     shown_ = -1;
     if (current == this) {
         MsgManG.SetWindowMessageSink(nullptr);
@@ -199,10 +206,9 @@ LRESULT Host::MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrA(
-                window, GWLP_USERDATA,
-                reinterpret_cast<LONG_PTR>(
-                    reinterpret_cast<const CREATESTRUCTA*>(lparam)->lpCreateParams));
+            SetWindowLongPtrA(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(
+                                  reinterpret_cast<const CREATESTRUCTA*>(lparam)->lpCreateParams));
             return TRUE;
         case WM_TIMER:
             if (host && wparam == kPollTimer && host->refresher_ && host->refresher_->poll())

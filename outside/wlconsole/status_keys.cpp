@@ -67,9 +67,8 @@ void WriteStatus(TDBASE& status, const StatusInputs& in) {
     status.SetInt("Signal", r.signal);
     status.SetInt("Throughput", static_cast<int>(in.commandsPerSecond));
     const auto ip = in.accessPointAddresses.find(r.bssid);
-    status.SetStr("APIP", r.bssid.empty() || ip == in.accessPointAddresses.end()
-                              ? ""
-                              : ip->second.c_str());
+    status.SetStr("APIP",
+                  r.bssid.empty() || ip == in.accessPointAddresses.end() ? "" : ip->second.c_str());
     status.SetInt("Mode", r.adHoc ? 1 : 0);
 }
 
@@ -77,8 +76,8 @@ std::vector<Notification> ChangesBetween(const Reading& before, const Reading& n
     std::vector<Notification> out;
     if (now.card != before.card)
         out.push_back({now.card ? HN_CARD_FOUND : HN_CARD_NOT_FOUND});
-    const bool sameNetwork = now.linkUp && before.linkUp && now.network == before.network &&
-                             now.adHoc == before.adHoc;
+    const bool sameNetwork =
+        now.linkUp && before.linkUp && now.network == before.network && now.adHoc == before.adHoc;
     if (before.linkUp && !sameNetwork)
         out.push_back({HN_LEFT});
     if (now.linkUp && before.linkUp && sameNetwork && now.bssid != before.bssid)

@@ -44,8 +44,8 @@ int ItemHeight(HWND list, ListBoxState& s) {
 int ItemHeightAt(HWND list, ListBoxState& s, LONG_PTR index) {
     if (!VariableHeights(list) || !s.items.Valid(index))
         return ItemHeight(list, s);
-    MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(list)), UINT(index), 0,
-                        UINT(ItemHeight(list, s)), s.items.At(index).data};
+    MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(list)),  UINT(index),
+                        0,           UINT(ItemHeight(list, s)), s.items.At(index).data};
     SendMessageA(GetParent(list), WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
     return std::max<int>(1, int(m.itemHeight));
 }
