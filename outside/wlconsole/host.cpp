@@ -110,10 +110,10 @@ bool Host::start(std::string& error) {
     }
     layout();
     ShowWindow(window_, SW_SHOW);
-    refreshNow();
     if (!modules_.empty())
         showTab(0);
     notify(HN_ADVANCED_INFO);
+    refreshNow();
     return true;
 }
 

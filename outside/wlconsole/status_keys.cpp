@@ -74,13 +74,15 @@ void WriteStatus(TDBASE& status, const StatusInputs& in) {
 
 std::vector<Notification> ChangesBetween(const Reading& before, const Reading& now) {
     std::vector<Notification> out;
-    if (now.card != before.card)
-        out.push_back({now.card ? HN_CARD_FOUND : HN_CARD_NOT_FOUND});
-    const bool sameNetwork =
-        now.linkUp && before.linkUp && now.network == before.network && now.adHoc == before.adHoc;
+    if (now.card && !before.card)
+        out.push_back({HN_CARD_FOUND});
+    const bool sameNetwork = now.linkUp && before.linkUp && now.network == before.network &&
+                             now.adHoc == before.adHoc;
     if (before.linkUp && !sameNetwork)
         out.push_back({HN_LEFT});
-    if (now.linkUp && before.linkUp && sameNetwork && now.bssid != before.bssid)
+    if (!now.card && before.card)
+        out.push_back({HN_CARD_NOT_FOUND});
+    if (sameNetwork && now.bssid != before.bssid)
         out.push_back({HN_ROAMING});
     if (now.adHoc != before.adHoc)
         out.push_back({HN_MODE_CHANGED});

@@ -52,8 +52,8 @@ struct Notification {
 };
 
 // The notifications that the change from before to now makes, in the order they happened:
-// the card found or lost, the network left (before a new one is joined), the kind changed,
-// the network joined, the table of networks in range changed.
+// the card found, the network left, the card lost, the access point changed within the network
+// (roaming), the kind changed, the network joined, the table of networks in range changed.
 std::vector<Notification> ChangesBetween(const Reading& before, const Reading& now);
 
 }  // namespace wlconsole
