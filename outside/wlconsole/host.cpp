@@ -104,16 +104,21 @@ bool Host::start(std::string& error) {
                             nullptr);
     pages_ = CreateWindowExA(WS_EX_CONTROLPARENT, kPagesClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0,
                              0, window_, nullptr, nullptr, nullptr);
+    // Above the tab control, whose display area it fills.
+    SetWindowPos(pages_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     for (const auto& m : modules_) {
         TCITEMA item{TCIF_TEXT, 0, 0, const_cast<char*>(m->face().Name), 0, 0, 0};
         SendMessageA(tabs_, TCM_INSERTITEMA, 99, reinterpret_cast<LPARAM>(&item));
     }
     layout();
     ShowWindow(window_, SW_SHOW);
+    // The pages open on the first reading; what it found is told once they exist.
+    const std::vector<Notification> found = readAdapter();
     if (!modules_.empty())
         showTab(0);
     notify(HN_ADVANCED_INFO);
-    refreshNow();
+    for (const Notification& n : found)
+        notify(n.code, n.wParam, n.lParam);
     return true;
 }
 
@@ -154,6 +159,11 @@ int Host::run() {
 }
 
 void Host::refreshNow() {
+    for (const Notification& n : readAdapter())
+        notify(n.code, n.wParam, n.lParam);
+}
+
+std::vector<Notification> Host::readAdapter() {
     CommG.refresh();
     StatusInputs in;
     in.now = ReadComm(CommG);
@@ -166,10 +176,9 @@ void Host::refreshNow() {
     lastCommands_ = in.now.commands;
     lastCommandsTick_ = tick;
     WriteStatus(status_, in);
-    const std::vector<Notification> changes = ChangesBetween(last_, in.now);
+    std::vector<Notification> changes = ChangesBetween(last_, in.now);
     last_ = in.now;
-    for (const Notification& n : changes)
-        notify(n.code, n.wParam, n.lParam);
+    return changes;
 }
 
 int Host::notify(uint32_t code, int wParam, int lParam) {

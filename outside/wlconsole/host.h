@@ -76,6 +76,8 @@ class WLCONSOLE_API Host {
   private:
     static LRESULT MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void layout();
+    // Reads CommG anew and writes "Status"; the notifications of what changed.
+    std::vector<Notification> readAdapter();
     void writeSmartCardKeys(bool present, bool locked);
 
     HostOptions options_;

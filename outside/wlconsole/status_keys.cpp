@@ -76,8 +76,8 @@ std::vector<Notification> ChangesBetween(const Reading& before, const Reading& n
     std::vector<Notification> out;
     if (now.card && !before.card)
         out.push_back({HN_CARD_FOUND});
-    const bool sameNetwork = now.linkUp && before.linkUp && now.network == before.network &&
-                             now.adHoc == before.adHoc;
+    const bool sameNetwork =
+        now.linkUp && before.linkUp && now.network == before.network && now.adHoc == before.adHoc;
     if (before.linkUp && !sameNetwork)
         out.push_back({HN_LEFT});
     if (!now.card && before.card)

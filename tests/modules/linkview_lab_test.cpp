@@ -78,10 +78,9 @@ TEST_F(StatusModuleLabTest, LabNetJoinedTheNetworksInRangeAndTheHistory) {
     savePage(0, "status_general.png");
 
     showTab(2);
-    EXPECT_EQ(listed(), (std::vector<std::string>{"Network name: Corner",
-                                                  "Network name: Elsewhere",
-                                                  "Network name: LabNet",
-                                                  "Network name: Upstairs"}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"Network name: Corner", "Network name: Elsewhere",
+                                        "Network name: LabNet", "Network name: Upstairs"}));
     savePage(2, "status_access_points.png");
 
     w32::Click(GetDlgItem(page(0), IDC_WEB_PAGE));
@@ -108,8 +107,8 @@ TEST_F(StatusModuleLabTest, LabNetJoinedTheNetworksInRangeAndTheHistory) {
     std::vector<std::string> events = history();
     std::reverse(events.begin(), events.end());
     const std::vector<std::string> expected = {
-        "Card found.",  "Joined network LabNet.", "Left network.",          "Joined network LabNet.",
-        "Left network.", "Card not found.",       "Card found.", "Joined network LabNet."};
+        "Card found.",   "Joined network LabNet.", "Left network.", "Joined network LabNet.",
+        "Left network.", "Card not found.",        "Card found.",   "Joined network LabNet."};
     EXPECT_EQ(events, expected);
     savePage(3, "status_history.png");
     savePage(1, "status_smart_card.png");
