@@ -1,9 +1,11 @@
 // The tooltips helper: a tooltip window over a page, with one tool per control of a table,
 // each tip a string of the page's module. The page hands it every message first
-// (DispatchMessageA), and it relays the mouse's to the tooltip window.
+// (DispatchMessageA); the mouse's messages of the page and of each tool control (whose
+// procedure it subclasses while it lives) reach the tooltip window.
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "outside/uiparts/uiparts_api.h"
 #include "platform/win32/windows.h"
@@ -28,6 +30,14 @@ class UIPARTS_API TOOLTIPS {
     HWND Window() const { return tip_; }
 
   private:
+    static LRESULT ToolProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam);
+    void relay(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
     HWND page_;
     HWND tip_;
+    struct Subclassed {
+        HWND control;
+        WNDPROC previous;
+    };
+    std::vector<Subclassed> tools_;
 };

@@ -163,6 +163,24 @@ TEST_F(StatusModuleTest, TheWebPageButtonNeedsAnAccessPointAndOpensItsIndexPage)
     EXPECT_FALSE(IsWindowVisible(button)) << "an ad hoc network has no access point";
 }
 
+TEST_F(StatusModuleTest, TheWebPageButtonHasItsTooltip) {
+    FakeAdapter adapter;
+    adapter.setInRange({kLabNet});
+    adapter.join(0);
+    startHost(&adapter);
+    settle();
+    HWND button = GetDlgItem(page(0), IDC_WEB_PAGE);
+    ASSERT_TRUE(IsWindowVisible(button));
+    w32::MoveMouse(button, {3, 3});
+    w32::RunMessagesUntilIdle();
+    bool shown = false;
+    for (HWND w : w32::TopLevelWindows()) {
+        const w32::WindowNode n = w32::ReadWindowTree(w);
+        shown |= n.visible && n.text == "Opens a Web site where you can configure the access point";
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(StatusModuleTest, AHostileAccessPointAddressNeverReachesTheShell) {
     const std::string tooLong(300, 'a');
     for (const std::string hostile : {"; rm -rf ~", "$(reboot)", "http://10.0.0.1", "`id`",
