@@ -401,6 +401,12 @@ TEST_F(StatusModuleTest, TheSmartCardButtonTable) {
     SetDlgItemTextA(page(1), IDC_LOCK, "touched");
     settle();
     EXPECT_EQ(tree().FindId(IDC_LOCK)->text, "touched");
+
+    // Locked: the lock button takes the card's data into use again through the host.
+    showTab(1);
+    w32::Click(GetDlgItem(page(1), IDC_LOCK));
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(host->status().GetInt("ScLocked"), 0) << "LoadScData ran";
 }
 
 }  // namespace
