@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-TMESSAGEMANAGER MsgManG;
+constinit TMESSAGEMANAGER MsgManG;
 
 int TMESSAGEMANAGER::Subscribe_hwnd(const char* topic, const char* message, HWND window) {
     return window ? subscribe(topic, message, window, nullptr) : 0;
