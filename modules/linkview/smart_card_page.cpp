@@ -3,10 +3,14 @@
 // change its PIN.
 #include <optional>
 
+#include "chipcard/directory.h"
+#include "chipcard/pin.h"
+#include "chipcard/status_window.h"
 #include "modules/linkview/module_state.h"
 #include "modules/linkview/module_window.h"
 #include "modules/linkview/resource_ids.h"
 #include "modules/linkview/smart_card_buttons.h"
+#include "outside/devlink/kran_comm.h"
 #include "outside/uiparts/picture_control.h"
 #include "outside/wlconsole/host_notifications.h"
 #include "outside/wlconsole/wlconsole_api.h"
@@ -69,12 +73,45 @@ void Open(HWND page) {
     SetHeadingFont(page, IDC_SC_HEADING);
     SetHeadingFont(page, IDC_SC_LOCK_HEADING);
     FillCardRecord(page);
+    SCStatusSetParent(page);
     SetTimer(page, kRefreshTimer, kRefreshMilliseconds, nullptr);
 }
 
+// Each button works in a directory of its own, whose end closes the card session it opened.
 void LockPressed() {
-    if (StatusInt("ScLocked"))
+    SCI_DIR directory;
+    if (StatusInt("ScLocked")) {
         LoadScData();
+        return;
+    }
+    SCPinLockPin();
+    DropScData();
+    if (CommG.ConnectionHandle >= 0)
+        CommG.CloseConnection();
+}
+
+void PinRequestPressed(HWND page) {
+    SCI_DIR directory;
+    if (StatusInt("ScPinEnables")) {
+        // Forgotten first, so that the user must type the PIN to switch its request off.
+        SCPinLockPin();
+        SCStatusSetParent(page);
+        if (directory.Open() == 0)
+            SCPinDisablePin();
+        return;
+    }
+    SCStatusSetParent(page);
+    directory.Open();
+    SCPinEnablePin();
+}
+
+void ChangePressed(HWND page) {
+    if (!StatusInt("ScPinEnables"))
+        return;
+    SCI_DIR directory;
+    SCStatusSetParent(page);
+    if (directory.Open() == 0)
+        SCPinChangePin();
 }
 
 LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -92,8 +129,14 @@ LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
             FillCardRecord(page);
             return TRUE;
         case WM_COMMAND:
-            if (LOWORD(wparam) == IDC_LOCK && HIWORD(wparam) == BN_CLICKED)
+            if (HIWORD(wparam) != BN_CLICKED)
+                return TRUE;
+            if (LOWORD(wparam) == IDC_LOCK)
                 LockPressed();
+            else if (LOWORD(wparam) == IDC_PIN_REQUEST)
+                PinRequestPressed(page);
+            else if (LOWORD(wparam) == IDC_CHANGE_PIN)
+                ChangePressed(page);
             return TRUE;
         case WM_SYSCOLORCHANGE:
         case WM_PALETTECHANGED:

@@ -409,4 +409,26 @@ TEST_F(StatusModuleTest, TheSmartCardButtonTable) {
     EXPECT_EQ(host->status().GetInt("ScLocked"), 0) << "LoadScData ran";
 }
 
+TEST_F(StatusModuleTest, LockingTheCardDropsItsDataAndEndsTheConnection) {
+    FakeAdapter adapter;
+    adapter.setInRange({kLabNet});
+    adapter.join(0);
+    startHost(&adapter);
+    host->status().SetInt("ScSIM", 1);
+    host->status().SetInt("ScLocked", 0);
+    host->status().SetInt("ScPinEnables", 1);
+    showTab(1);
+    settle();
+    HWND lock = GetDlgItem(page(1), IDC_LOCK);
+    ASSERT_TRUE(IsWindowEnabled(lock));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page(1), IDC_CHANGE_PIN)));
+    w32::Click(lock);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(host->status().GetInt("ScLocked"), 1) << "DropScData ran";
+    EXPECT_EQ(CommG.LinkUp, 0) << "the connection was closed";
+    settle();
+    EXPECT_EQ(tree().FindId(IDC_LOCK)->text, "Un&lock Smart Card");
+    EXPECT_EQ(history().front(), "Left network.");
+}
+
 }  // namespace
