@@ -10,6 +10,7 @@
 #include "modules/linkview/access_point_items.h"
 #include "modules/linkview/module_state.h"
 #include "modules/linkview/module_window.h"
+#include "modules/linkview/page_parts.h"
 #include "modules/linkview/resource_ids.h"
 #include "modules/linkview/shell_targets.h"
 #include "outside/corekit/log.h"
@@ -37,7 +38,7 @@ struct AccessPointsPage {
 };
 
 AccessPointsPage* PageOf(HWND page) {
-    return reinterpret_cast<AccessPointsPage*>(GetWindowLongPtrA(page, DWLP_USER));
+    return PageStateOf<AccessPointsPage>(page);
 }
 
 HWND List(HWND page) {
@@ -214,7 +215,7 @@ void Resize(HWND page, int width, int height) {
 LONG_PTR AccessPointsProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_INITDIALOG:
-            SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(new AccessPointsPage));
+            MakePageState<AccessPointsPage>(page);
             SetHeadingFont(page, IDC_AP_HEADING);
             SetAccessPointsKind(page, false);
             SetTimer(page, kFillTimer, kFillMilliseconds, nullptr);
@@ -252,12 +253,10 @@ LONG_PTR AccessPointsProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
             return TRUE;
         case WM_DESTROY:
             KillTimer(page, kFillTimer);
-            if (AccessPointsPage* p = PageOf(page)) {
+            if (AccessPointsPage* p = PageOf(page))
                 for (std::thread& t : p->browsers)
                     t.join();
-                delete p;
-                SetWindowLongPtrA(page, DWLP_USER, 0);
-            }
+            EndPageState<AccessPointsPage>(page);
             return FALSE;
     }
     return FALSE;
@@ -266,8 +265,7 @@ LONG_PTR AccessPointsProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 }  // namespace
 
 HWND CreateAccessPointsPage(HWND owner) {
-    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_ACCESS_POINTS), owner,
-                              AccessPointsProc, 0);
+    return CreatePage(IDD_ACCESS_POINTS, owner, AccessPointsProc);
 }
 
 void SetAccessPointsKind(HWND page, bool adHoc) {

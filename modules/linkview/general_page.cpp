@@ -5,12 +5,12 @@
 
 #include "modules/linkview/module_state.h"
 #include "modules/linkview/module_window.h"
+#include "modules/linkview/page_parts.h"
 #include "modules/linkview/resource_ids.h"
 #include "modules/linkview/shell_targets.h"
 #include "outside/corekit/log.h"
 #include "outside/devlink/kran_comm.h"
 #include "outside/uiparts/graph_control.h"
-#include "outside/uiparts/picture_control.h"
 #include "outside/uiparts/tooltips.h"
 #include "outside/wlconsole/host_notifications.h"
 
@@ -21,7 +21,6 @@ constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 1000;
 constexpr COLORREF kSignalColour = 0x008000;
 constexpr COLORREF kFlowColour = 0x800000;
-constexpr int kPictureMargin = 7;
 constexpr TOOLTIPITEM kTips[] = {{IDC_WEB_PAGE, IDS_WEB_PAGE_TIP}};
 
 struct TextField {
@@ -35,13 +34,9 @@ constexpr TextField kTextFields[] = {
 };
 
 struct GeneralPage {
-    HWND picture = nullptr;
+    PagePicture picture;
     std::unique_ptr<TOOLTIPS> tips;
 };
-
-GeneralPage* PageOf(HWND page) {
-    return reinterpret_cast<GeneralPage*>(GetWindowLongPtrA(page, DWLP_USER));
-}
 
 void ShowWebPageButton(HWND page) {
     const bool shown = *StatusStr("AP") && GlobalInt("NoAdvancedInfo") == 0;
@@ -79,12 +74,8 @@ void NotOperating(HWND page) {
 }
 
 void Open(HWND page) {
-    auto* p = new GeneralPage;
-    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(p));
-    RECT client;
-    GetClientRect(page, &client);
-    p->picture = crOrvPicture(page, module.instance, IDB_WAVES, client.right - kPictureMargin,
-                              kPictureMargin);
+    GeneralPage* p = MakePageState<GeneralPage>(page);
+    p->picture.create(page, IDB_WAVES);
     SetHeadingFont(page, IDC_OPERATING_HEADING);
     SetHeadingFont(page, IDC_STATISTICS_HEADING);
     SetTimer(page, kRefreshTimer, kRefreshMilliseconds, nullptr);
@@ -96,7 +87,7 @@ void Open(HWND page) {
 }
 
 LONG_PTR GeneralProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-    GeneralPage* p = PageOf(page);
+    GeneralPage* p = PageStateOf<GeneralPage>(page);
     if (p && p->tips)
         p->tips->DispatchMessageA(page, message, wparam, lparam);
     switch (message) {
@@ -120,30 +111,20 @@ LONG_PTR GeneralProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
         case HN_CARD_NOT_FOUND:
             NotOperating(page);
             return TRUE;
-        case WM_SYSCOLORCHANGE:
-        case WM_PALETTECHANGED:
-        case WM_QUERYNEWPALETTE:
-            if (p && p->picture)
-                SendMessageA(p->picture, message, wparam, lparam);
-            return FALSE;
         case WM_DESTROY:
             KillTimer(page, kRefreshTimer);
-            if (p) {
-                if (p->picture)
-                    DestroyWindow(p->picture);
-                delete p;
-                SetWindowLongPtrA(page, DWLP_USER, 0);
-            }
+            EndPageState<GeneralPage>(page);
             return FALSE;
     }
+    if (p)
+        p->picture.pass(message, wparam, lparam);
     return FALSE;
 }
 
 }  // namespace
 
 HWND CreateGeneralPage(HWND owner) {
-    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_GENERAL), owner, GeneralProc,
-                              0);
+    return CreatePage(IDD_GENERAL, owner, GeneralProc);
 }
 
 }  // namespace linkview

@@ -6,6 +6,7 @@
 #include "modules/linkview/history_rules.h"
 #include "modules/linkview/module_state.h"
 #include "modules/linkview/module_window.h"
+#include "modules/linkview/page_parts.h"
 #include "modules/linkview/resource_ids.h"
 #include "outside/devlink/kran_comm.h"
 
@@ -86,8 +87,7 @@ LONG_PTR HistoryProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 HWND CreateHistoryPage(HWND owner) {
-    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_HISTORY), owner, HistoryProc,
-                              0);
+    return CreatePage(IDD_HISTORY, owner, HistoryProc);
 }
 
 }  // namespace linkview

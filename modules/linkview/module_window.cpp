@@ -4,6 +4,7 @@
 #include <array>
 
 #include "modules/linkview/module_state.h"
+#include "modules/linkview/page_parts.h"
 #include "modules/linkview/resource_ids.h"
 #include "outside/wlconsole/host_notifications.h"
 
@@ -108,8 +109,7 @@ void SelectPage(HWND window) {
 }
 
 bool GoesToPages(UINT message) {
-    return message > WM_USER || message == WM_SYSCOLORCHANGE || message == WM_PALETTECHANGED ||
-           message == WM_QUERYNEWPALETTE;
+    return message > WM_USER || IsColourMessage(message);
 }
 
 bool UpdatesTabLabel(UINT message) {

@@ -8,10 +8,10 @@
 #include "chipcard/status_window.h"
 #include "modules/linkview/module_state.h"
 #include "modules/linkview/module_window.h"
+#include "modules/linkview/page_parts.h"
 #include "modules/linkview/resource_ids.h"
 #include "modules/linkview/smart_card_buttons.h"
 #include "outside/devlink/kran_comm.h"
-#include "outside/uiparts/picture_control.h"
 #include "outside/wlconsole/host_notifications.h"
 #include "outside/wlconsole/wlconsole_api.h"
 
@@ -20,17 +20,12 @@ namespace {
 
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMilliseconds = 1000;
-constexpr int kPictureMargin = 7;
 
 struct SmartCardPage {
-    HWND picture = nullptr;
+    PagePicture picture;
     // The key values last applied to the buttons; none at first.
     std::optional<SmartCardKeys> applied;
 };
-
-SmartCardPage* PageOf(HWND page) {
-    return reinterpret_cast<SmartCardPage*>(GetWindowLongPtrA(page, DWLP_USER));
-}
 
 SmartCardKeys Keys() {
     return {StatusInt("ScLocked"), StatusInt("ScSIM"), StatusInt("ScPinEnables")};
@@ -52,7 +47,7 @@ void Tick(HWND page) {
     SetDlgItemTextA(page, IDC_SC_TYPE, StatusStr("ScType"));
     SetDlgItemTextA(page, IDC_SC_STATUS, StatusStr("ScStatus"));
     SetDlgItemTextA(page, IDC_SC_PIN_STATUS, StatusStr("ScPin"));
-    SmartCardPage* p = PageOf(page);
+    SmartCardPage* p = PageStateOf<SmartCardPage>(page);
     const SmartCardKeys keys = Keys();
     if (p->applied == keys)
         return;
@@ -64,12 +59,8 @@ void Tick(HWND page) {
 }
 
 void Open(HWND page) {
-    auto* p = new SmartCardPage;
-    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(p));
-    RECT client;
-    GetClientRect(page, &client);
-    p->picture = crOrvPicture(page, module.instance, IDB_CARD, client.right - kPictureMargin,
-                              kPictureMargin);
+    SmartCardPage* p = MakePageState<SmartCardPage>(page);
+    p->picture.create(page, IDB_CARD);
     SetHeadingFont(page, IDC_SC_HEADING);
     SetHeadingFont(page, IDC_SC_LOCK_HEADING);
     FillCardRecord(page);
@@ -115,7 +106,7 @@ void ChangePressed(HWND page) {
 }
 
 LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-    SmartCardPage* p = PageOf(page);
+    SmartCardPage* p = PageStateOf<SmartCardPage>(page);
     switch (message) {
         case WM_INITDIALOG:
             Open(page);
@@ -138,30 +129,20 @@ LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
             else if (LOWORD(wparam) == IDC_CHANGE_PIN)
                 ChangePressed(page);
             return TRUE;
-        case WM_SYSCOLORCHANGE:
-        case WM_PALETTECHANGED:
-        case WM_QUERYNEWPALETTE:
-            if (p && p->picture)
-                SendMessageA(p->picture, message, wparam, lparam);
-            return FALSE;
         case WM_DESTROY:
             KillTimer(page, kRefreshTimer);
-            if (p) {
-                if (p->picture)
-                    DestroyWindow(p->picture);
-                delete p;
-                SetWindowLongPtrA(page, DWLP_USER, 0);
-            }
+            EndPageState<SmartCardPage>(page);
             return FALSE;
     }
+    if (p)
+        p->picture.pass(message, wparam, lparam);
     return FALSE;
 }
 
 }  // namespace
 
 HWND CreateSmartCardPage(HWND owner) {
-    return CreateDialogParamA(module.instance, MAKEINTRESOURCEA(IDD_SMART_CARD), owner,
-                              SmartCardProc, 0);
+    return CreatePage(IDD_SMART_CARD, owner, SmartCardProc);
 }
 
 }  // namespace linkview

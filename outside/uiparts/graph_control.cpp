@@ -4,6 +4,8 @@
 #include <deque>
 #include <vector>
 
+#include "outside/uiparts/control_class.h"
+
 namespace {
 
 constexpr COLORREF kBackground = RGB(0, 0, 0);
@@ -107,11 +109,5 @@ LRESULT GraphProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 BOOL RegisterGraphClass(HINSTANCE module) {
-    WNDCLASSA c{};
-    if (GetClassInfoA(module, kGraphClassName, &c))
-        return TRUE;
-    c.lpfnWndProc = GraphProc;
-    c.hInstance = module;
-    c.lpszClassName = kGraphClassName;
-    return RegisterClassA(&c) != 0;
+    return uiparts::RegisterControlClass(module, kGraphClassName, GraphProc);
 }

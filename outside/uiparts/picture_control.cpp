@@ -1,5 +1,7 @@
 #include "outside/uiparts/picture_control.h"
 
+#include "outside/uiparts/control_class.h"
+
 namespace {
 
 HBITMAP BitmapOf(HWND window) {
@@ -46,13 +48,7 @@ LRESULT PictureProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 BOOL RegisterOrvPictureClass(HINSTANCE module) {
-    WNDCLASSA c{};
-    if (GetClassInfoA(module, kPictureClassName, &c))
-        return TRUE;
-    c.lpfnWndProc = PictureProc;
-    c.hInstance = module;
-    c.lpszClassName = kPictureClassName;
-    return RegisterClassA(&c) != 0;
+    return uiparts::RegisterControlClass(module, kPictureClassName, PictureProc);
 }
 
 HWND crOrvPicture(HWND parent, HINSTANCE module, int bitmapId, int right, int top) {
