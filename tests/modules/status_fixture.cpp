@@ -141,14 +141,15 @@ HWND StatusModuleTest::page(int tabIndex) const {
     return heading ? GetParent(heading->handle) : nullptr;
 }
 
+// A click on the tab, as a person picks it.
 void StatusModuleTest::showTab(int index) {
     const w32::WindowNode all = tree();
-    const w32::WindowNode* tabs = all.FindId(linkview::IDC_TABS);
-    SendMessageA(tabs->handle, TCM_SETCURSEL, index, 0);
-    NMHDR n{tabs->handle, static_cast<UINT_PTR>(linkview::IDC_TABS), TCN_SELCHANGE};
-    SendMessageA(host->modules().front()->face().Window, WM_NOTIFY, linkview::IDC_TABS,
-                 reinterpret_cast<LPARAM>(&n));
+    HWND tabs = all.FindId(linkview::IDC_TABS)->handle;
+    RECT r{};
+    ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)));
+    w32::ClickAt(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     w32::RunMessagesUntilIdle();
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), index);
 }
 
 std::vector<std::string> StatusModuleTest::history() const {
