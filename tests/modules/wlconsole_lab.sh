@@ -21,5 +21,6 @@ grep -qx 'Speed: 11 Mbit/s' "$work/console.out"
 grep -qx 'AP: 02:4C:41:42:00:01' "$work/console.out"
 grep -qx 'Mode: 0' "$work/console.out"
 [[ -s $work/console.png ]] || { echo "no picture"; exit 1; }
-"$console" --seconds x 2>&1 | grep -q '^wlconsole: --seconds takes' || { echo "bad value taken"; exit 1; }
+refused=$("$console" --seconds x 2>&1) && { echo "bad value taken"; exit 1; }
+grep -q '^wlconsole: --seconds takes' <<<"$refused"
 echo "the control application followed the lab"
