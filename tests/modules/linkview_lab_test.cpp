@@ -1,7 +1,8 @@
 // The status module under the control application host, driven by the lab's world: the
 // driver, the emulated cards and air, the management driver and the device channel. It shows
 // LabNet joined, the networks in range, the history of a join, a leave and a reset, and in an
-// ad hoc network the other stations; the pictures of its pages go to docs/pictures.
+// ad hoc network the other stations; it saves the pictures of its pages (copied to
+// docs/pictures).
 #include <gtest/gtest.h>
 
 #include <algorithm>

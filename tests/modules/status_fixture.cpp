@@ -1,6 +1,7 @@
 #include "tests/modules/status_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "modules/linkview/resource_ids.h"
 
@@ -176,6 +177,7 @@ std::string StatusModuleTest::text(int tabIndex, int control) const {
 }
 
 std::string PictureFolder() {
+    std::filesystem::create_directories(W36X_PICTURE_DIR);
     return W36X_PICTURE_DIR;
 }
 

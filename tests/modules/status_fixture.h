@@ -85,7 +85,7 @@ class StatusModuleTest : public ::testing::Test {
     std::unique_ptr<wlconsole::Host> host;
 };
 
-// The folder the pictures go to.
+// The folder the pictures go to (the build's pictures/; docs/pictures holds copies).
 std::string PictureFolder();
 
 }  // namespace status_test
