@@ -3,9 +3,9 @@
 // interfaces are always "kran<n>" and "kranwire"; they are created under names of this
 // process's own and renamed there, so two labs never meet in the root namespace.
 //
-// A lab holds its prefix by a lock file /run/w36x/lab-<prefix>.lock with its pid: a second
-// lab with the same prefix is refused while the first lives, and replaces what a dead one
-// left behind.
+// A lab holds its prefix by a lock file /run/w36x/lab-<prefix>.lock with its pid, removed
+// as it lets go: a second lab with the same prefix is refused while the first lives, and
+// replaces what a dead one left behind.
 #pragma once
 
 #include <memory>
@@ -38,9 +38,11 @@ class LabNames {
     static std::string passingName(size_t n);
 
   private:
-    LabNames(std::string prefix, int lock) : prefix_(std::move(prefix)), lock_(lock) {}
+    LabNames(std::string prefix, std::string path, int lock)
+        : prefix_(std::move(prefix)), path_(std::move(path)), lock_(lock) {}
 
     std::string prefix_;
+    std::string path_;
     int lock_;
 };
 

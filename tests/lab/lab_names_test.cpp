@@ -34,6 +34,7 @@ TEST_F(LabNamesTest, ALiveHolderIsNamedAndADeadOnesNamesAreFree) {
         << error;
     EXPECT_NE(lab::LabNames::claim("other", error, folder), nullptr) << "another prefix is free";
     held.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the lock files go with their holders";
 
     // A lab that ends without letting go.
     const pid_t child = fork();
