@@ -20,12 +20,6 @@ constexpr int kGlobalSettingsArea = 1;
 
 Host* current = nullptr;
 
-int SendToWindow(HWND window, int msg, int wParam, int lParam) {
-    return static_cast<int>(SendMessageA(window, static_cast<UINT>(msg),
-                                         static_cast<WPARAM>(static_cast<unsigned>(wParam)),
-                                         static_cast<LPARAM>(lParam)));
-}
-
 std::chrono::steady_clock::time_point LayerTime() {
     return std::chrono::steady_clock::time_point(std::chrono::milliseconds(w32::ClockTicks()));
 }
@@ -72,7 +66,6 @@ bool Host::start(std::string& error) {
     registered_ = true;
     writeSmartCardKeys(false, false);
     current = this;
-    MsgManG.SetWindowMessageSink(SendToWindow);
 
     for (const std::string& path : options_.modules) {
         auto m = LoadedModule::Open(path, error);
@@ -134,10 +127,8 @@ void Host::stop() {
         DestroyWindow(window);
     }
     shown_ = -1;
-    if (current == this) {
-        MsgManG.SetWindowMessageSink(nullptr);
+    if (current == this)
         current = nullptr;
-    }
     if (registered_) {
         pTDBMan->UnregisterTDBase(&status_);
         pTDBMan->UnregisterTDBase(&global_);
