@@ -1,0 +1,330 @@
+// The diagnostics module: its rules over a registry of the test's, and the page driven
+// through the host after the lab's installer installed the product for each family.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "modules/probeview/general_settings.h"
+#include "modules/probeview/installation_check.h"
+#include "modules/probeview/ip_list_rule.h"
+#include "modules/probeview/profile_check.h"
+#include "modules/probeview/resource_ids.h"
+#include "outside/corekit/registry_areas.h"
+#include "outside/wlanbook/restart.h"
+#include "outside/wlconsole/host.h"
+#include "platform/win32/kernel/clock.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/responder.h"
+#include "platform/win32/user/window_tree.h"
+#include "platform/win32/windows.h"
+
+namespace {
+
+using namespace probeview;
+namespace fs = std::filesystem;
+
+void WriteCleanGeneralSettings() {
+    const std::pair<const char*, int> values[] = {
+        {"MinChannel", 1},
+        {"MaxChannel", 11},
+        {"Power/Mode", 2},
+        {"Profiles/ControlLogon", 1},
+        {"Profiles/ControlTcpip", 1},
+        {"Profile/HideWizardCountry", 0},
+        {"Profile/HideWizardWelcome", 0},
+        {"TrayIcon/Always", 0},
+        {"Monitor/OnTop", 1},
+        {"Monitor/SavePos", 1},
+        {"Monitor/Start", 1},
+        {"RegDomain", 0x30},
+    };
+    for (const auto& [name, value] : values)
+        ASSERT_TRUE(SetRegistrySubInt(1, "", name, value));
+    ASSERT_TRUE(SetRegistrySubStr(1, "", "Country/Actual", "Germany"));
+}
+
+int Setting(const char* name) {
+    int value = -1;
+    GetRegistrySubInt(1, "", name, &value);
+    return value;
+}
+
+class Rules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+        WriteCleanGeneralSettings();
+    }
+};
+
+TEST(AddressListRule, TheExamples) {
+    const std::pair<const char*, bool> cases[] = {
+        {"10.0.0.1 10.0.0.2", true}, {"1.2", true},        {"", true},
+        {"255.255.255.255", true},   {"256.1.1.1", false}, {".1.1.1", false},
+        {"1.2 3.4.5.6", false},      {"1.2.3.4.5", false}, {" 1.2.3.4", false},
+        {"1.2.3.4  5.6.7.8", false}, {"1..2", false},      {"1.2.3.a", false},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsAddressList(text), valid) << '"' << text << '"';
+}
+
+TEST_F(Rules, GeneralSettingsFaultsAndTheirRepairs) {
+    EXPECT_EQ(CheckGeneralSettings(), 1);
+    struct Case {
+        const char* name;
+        int value;
+        int code;
+        const char* repaired;
+        int repairedTo;
+    };
+    const Case cases[] = {
+        {"MONITOR/START", 5, 0x20A, "Monitor/Start", 1},
+        {"RegDomain", 0x40, 0x300, "RegDomain", 0x30},
+        {"POWER/MODE", -1, 0x202, "Power/Mode", 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetRegistrySubInt(1, "", c.name, c.value));
+        EXPECT_EQ(CheckGeneralSettings(), c.code) << c.name;
+        int lastRepaired = 0;
+        EXPECT_TRUE(RepairGeneralSettings(c.code, lastRepaired)) << c.name;
+        EXPECT_EQ(Setting(c.repaired), c.repairedTo);
+        EXPECT_EQ(CheckGeneralSettings(), 1);
+    }
+    SetRegistrySubInt(1, "", "MinChannel", 11);
+    SetRegistrySubInt(1, "", "MaxChannel", 1);
+    EXPECT_EQ(CheckGeneralSettings(), 0x400);
+    int lastRepaired = 0;
+    EXPECT_TRUE(RepairGeneralSettings(0x400, lastRepaired));
+    EXPECT_EQ(Setting("MINCHANNEL"), 1);
+    EXPECT_EQ(Setting("MAXCHANNEL"), 11);
+}
+
+TEST_F(Rules, AMissingCountryIsRepairedAndARepeatedFaultEndsTheRepair) {
+    HKEY key = OpenRegistryArea(1, "", KEY_ALL_ACCESS, false);
+    ASSERT_TRUE(key);
+    RegDeleteValueA(key, "Country/Actual");
+    RegDeleteValueA(key, "TrayIcon/Always");
+    RegCloseKey(key);
+    EXPECT_EQ(CheckGeneralSettings(), 0x107);
+    int lastRepaired = 0;
+    EXPECT_TRUE(RepairGeneralSettings(0x107, lastRepaired));
+    char country[16] = {};
+    GetRegistrySubStr(1, "", "COUNTRY/ACTUAL", country, sizeof country);
+    EXPECT_STREQ(country, "USA");
+    lastRepaired = 0x300;
+    SetRegistrySubInt(1, "", "RegDomain", 0);
+    EXPECT_FALSE(RepairGeneralSettings(0x300, lastRepaired)) << "the same fault came back";
+}
+
+TEST_F(Rules, ProfileTables) {
+    const std::string p = "Home";
+    SetRegistrySubStr(2, p.c_str(), "Name", "Home");
+    SetRegistrySubInt(2, p.c_str(), "DHCP", 1);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0);
+    SetRegistrySubInt(2, p.c_str(), "ADV_DTIM", 3);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0x401);
+    SetRegistrySubInt(2, p.c_str(), "SET_DTIM", 0);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0x301);
+    SetRegistrySubInt(2, p.c_str(), "SET_DTIM", 1);
+    SetRegistrySubInt(2, p.c_str(), "ADV_RTSTHRESH", 100);
+    SetRegistrySubInt(2, p.c_str(), "SET_RTSTRESH", 1);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0);
+    SetRegistrySubInt(2, p.c_str(), "Channel", 14);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0x200);
+}
+
+TEST_F(Rules, ProfileNameAddressesAndNameServers) {
+    const std::string p = "Office";
+    SetRegistrySubInt(2, p.c_str(), "DHCP", 1);
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x601) << "no Name";
+    SetRegistrySubInt(2, p.c_str(), "Wiredprofile", 0);
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0) << "wired";
+    SetRegistrySubInt(2, p.c_str(), "DHCP", 0);
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x701) << "fixed address without IP";
+    SetRegistrySubStr(2, p.c_str(), "IP", "10.0.0.5");
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x702) << "without NetworkMask";
+    SetRegistrySubStr(2, p.c_str(), "NetworkMask", "255.255.255.0");
+    SetRegistrySubStr(2, p.c_str(), "Gateway", "10.0.0.256");
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x703);
+    SetRegistrySubStr(2, p.c_str(), "Gateway", "10.0.0.1");
+    SetRegistrySubInt(2, p.c_str(), "DnsEnable", 1);
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x801);
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0);
+    SetRegistrySubStr(2, p.c_str(), "DnsHostName", std::string(804, 'h').c_str());
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0x802);
+    EXPECT_EQ(CheckProfile(p, Family::Windows2000), 0x804);
+    SetRegistrySubStr(2, p.c_str(), "DnsHostName", "laptop");
+    SetRegistrySubStr(2, p.c_str(), "SecondaryWins", "10.0.0.9");
+    EXPECT_EQ(CheckProfile(p, Family::WindowsNT4), 0xA05);
+    SetRegistrySubInt(2, p.c_str(), "WinsMode", 1);
+    SetRegistrySubStr(2, p.c_str(), "PrimaryWins", "");
+    EXPECT_EQ(CheckProfile(p, Family::Windows9x), 0xA01);
+    SetRegistrySubInt(2, p.c_str(), "NetBtMode", 3);
+    EXPECT_EQ(CheckProfile(p, Family::Windows2000), 0xA06);
+}
+
+// The host with the diagnostics module on a manual clock, after the lab installer ran.
+class DiagnosticsPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("probeview." + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        w32::UseManualClock(1'700'000'000'000'000);
+        w32::SetResponder(&responder);
+    }
+    void TearDown() override {
+        if (host)
+            host->stop();
+        host.reset();
+        w32::ClearInput();
+        w32::SetResponder(nullptr);
+        w32::UseRealClock();
+        fs::remove_all(folder);
+    }
+    void install(const char* family, w32::WindowsVersion version) {
+        const std::string db = (folder / "registry.db").string();
+        const std::string command = std::string(W36XSETUP) + " --family " + family + " --drive " +
+                                    (folder / "c").string() + " --registry " + db + " install >" +
+                                    (folder / "setup.log").string() + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_EQ(RegistryUseDatabase(db), ERROR_SUCCESS);
+        w32::SetFolderMappings({{"C:\\", (folder / "c").string()}});
+        w32::SetWindowsVersion(version);
+        WriteCleanGeneralSettings();
+        wlconsole::HostOptions options;
+        options.modules = {PROBEVIEW_LIBRARY};
+        host = std::make_unique<wlconsole::Host>(options);
+        std::string error;
+        ASSERT_TRUE(host->start(error)) << error;
+        w32::RunMessagesUntilIdle();
+    }
+    HWND pageWindow() const { return host->modules().front()->face().Window; }
+    std::string text(int control) const {
+        char buffer[1024] = {};
+        GetDlgItemTextA(pageWindow(), control, buffer, sizeof buffer);
+        return buffer;
+    }
+    void click(int control) {
+        HWND button = GetDlgItem(pageWindow(), control);
+        RECT r{};
+        GetClientRect(button, &r);
+        w32::ClickAt(button, {r.right / 2, r.bottom / 2});
+        w32::RunMessagesUntilIdle();
+    }
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            w32::AdvanceClock(200);
+            w32::RunMessagesUntilIdle();
+        }
+    }
+    // Start, and every tick until the button reads "Start" again.
+    void runAll() {
+        click(IDC_START);
+        ASSERT_EQ(text(IDC_START), "Stop");
+        for (int i = 0; i < 20 && text(IDC_START) == "Stop"; ++i)
+            ticks(1);
+        ASSERT_EQ(text(IDC_START), "Start");
+    }
+    uint32_t lastErrorCode() const {
+        int code = 0;
+        GetRegistrySubInt(0, "Diagnostics", "LastErrorCode", &code);
+        return static_cast<uint32_t>(code);
+    }
+    std::vector<std::string> results() const {
+        return {text(IDC_RESULT_SOFTWARE), text(IDC_RESULT_GENERAL), text(IDC_RESULT_PROFILES),
+                text(IDC_RESULT_DRIVERS)};
+    }
+
+    fs::path folder;
+    w32::RecordingResponder responder;
+    std::unique_ptr<wlconsole::Host> host;
+};
+
+const std::vector<std::string> kAllOk{"OK", "OK", "OK", "OK"};
+
+TEST_F(DiagnosticsPage, ACleanNT4InstallationPassesAndABrokenSettingIsRepaired) {
+    install("nt4", w32::WindowsNT4());
+    ASSERT_NE(pageWindow(), nullptr);
+    runAll();
+    EXPECT_EQ(results(), kAllOk) << text(IDC_RESULT_TEXT) << " " << std::hex << lastErrorCode();
+    EXPECT_EQ(lastErrorCode(), 0x40000000u);
+    EXPECT_EQ(text(IDC_RESULT_TEXT).rfind("The tests were run successfully", 0), 0u);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(pageWindow(), IDC_HELP)));
+    w32::SaveWindowPicture(pageWindow(), std::string(W36X_PICTURE_DIR) + "/diagnostics_nt4.png");
+
+    SetRegistrySubInt(1, "", "Monitor/Start", 5);
+    runAll();
+    EXPECT_EQ(results(), (std::vector<std::string>{"OK", "Failed", "-", "-"}));
+    EXPECT_EQ(lastErrorCode(), 0x4000220Au);
+    EXPECT_EQ(text(IDC_RESULT_TEXT).rfind("Invalid values were found", 0), 0u);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(pageWindow(), IDC_REPAIR)));
+    w32::SaveWindowPicture(pageWindow(), std::string(W36X_PICTURE_DIR) + "/diagnostics_fault.png");
+    const int restarts = RestartsRequested().count;
+    responder.QueueMessageBoxAnswer(IDYES);
+    click(IDC_REPAIR);
+    EXPECT_EQ(Setting("MONITOR/START"), 1);
+    ASSERT_EQ(responder.message_boxes().size(), 1u);
+    EXPECT_EQ(responder.message_boxes()[0].caption, "Repair Completed");
+    EXPECT_EQ(RestartsRequested().count, restarts + 1);
+    EXPECT_EQ(RestartsRequested().lastMode, 1);
+    EXPECT_EQ(results(), (std::vector<std::string>{"-", "-", "-", "-"}));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(pageWindow(), IDC_REPAIR)));
+}
+
+TEST_F(DiagnosticsPage, EachFamilysCleanInstallationPasses) {
+    const std::tuple<const char*, w32::WindowsVersion, uint32_t> families[] = {
+        {"9x", w32::Windows98(), 0x90000000u},
+        {"2000", w32::Windows2000(), 0x20000000u},
+    };
+    for (const auto& [name, version, marker] : families) {
+        SCOPED_TRACE(name);
+        if (host)
+            host->stop();
+        host.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        install(name, version);
+        runAll();
+        EXPECT_EQ(results(), kAllOk) << std::hex << lastErrorCode();
+        EXPECT_EQ(lastErrorCode(), marker);
+    }
+}
+
+TEST_F(DiagnosticsPage, AChangedListedFileFailsTheSoftwareCheckAndStopStoresNothing) {
+    install("2000", w32::Windows2000());
+    const fs::path base = folder / "c" / "w36xfiles";
+    fs::create_directories(base);
+    std::ofstream(base / "w36x.dat") << "listed contents";
+    ASSERT_TRUE(SetRegistrySubStr(0, "Installation", "BaseDirectory", "C:\\w36xfiles"));
+    // zlib's CRC-32 of "listed contents".
+    const uint32_t crc = 0x7847E785u;
+    ASSERT_TRUE(SetRegistrySubInt(0, "Files", "w36x.dat", static_cast<int>(crc)));
+    ASSERT_TRUE(SetRegistrySubInt(0, "Files", "nowhere.dll", 1234));
+    runAll();
+    EXPECT_EQ(results()[0], "OK") << "a listed file that exists nowhere is skipped";
+
+    std::ofstream(base / "w36x.dat") << "listed contentz";
+    runAll();
+    EXPECT_EQ(results(), (std::vector<std::string>{"Failed", "-", "-", "-"}));
+    EXPECT_EQ(lastErrorCode(), 0x20001000u);
+    EXPECT_EQ(text(IDC_RESULT_TEXT).rfind("The software check failed.", 0), 0u);
+
+    SetRegistrySubInt(0, "Diagnostics", "LastErrorCode", 7);
+    std::ofstream(base / "w36x.dat") << "listed contents";
+    click(IDC_START);
+    ticks(4);
+    click(IDC_START);
+    EXPECT_EQ(text(IDC_START), "Start");
+    ticks(10);
+    EXPECT_EQ(lastErrorCode(), 7u) << "a stopped run stores nothing";
+    EXPECT_EQ(text(IDC_RESULT_SOFTWARE), "OK");
+    EXPECT_EQ(text(IDC_RESULT_GENERAL), "-");
+}
+
+}  // namespace
