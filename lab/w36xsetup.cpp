@@ -69,7 +69,8 @@ const std::string k9xDevice = "Enum\\PCMCIA\\ORVEK-W362/W363_WIRELESS_LAN_CARD-4
 const std::string k9xDriverKey = "System\\CurrentControlSet\\Services\\Class\\Net\\0000";
 const std::string k2000DriverKey =
     std::string("SYSTEM\\CurrentControlSet\\Control\\Class\\") + kNetClass + "\\0000";
-const std::string kCoreInstallation = "SOFTWARE\\W36x\\Installation Data";
+// The installation data of settings area 0, which the diagnostics read.
+const std::string kCoreInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card";
 const std::string kScriptInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation";
 
 // Every key the installer writes, for the check after uninstalling.

@@ -298,25 +298,29 @@ TEST_F(DiagnosticsPage, EachFamilysCleanInstallationPasses) {
 
 TEST_F(DiagnosticsPage, AChangedListedFileFailsTheSoftwareCheckAndStopStoresNothing) {
     install("2000", w32::Windows2000());
-    const fs::path base = folder / "c" / "w36xfiles";
-    fs::create_directories(base);
-    std::ofstream(base / "w36x.dat") << "listed contents";
-    ASSERT_TRUE(SetRegistrySubStr(0, "Installation", "BaseDirectory", "C:\\w36xfiles"));
-    // zlib's CRC-32 of "listed contents".
-    const uint32_t crc = 0x7847E785u;
-    ASSERT_TRUE(SetRegistrySubInt(0, "Files", "w36x.dat", static_cast<int>(crc)));
     ASSERT_TRUE(SetRegistrySubInt(0, "Files", "nowhere.dll", 1234));
     runAll();
     EXPECT_EQ(results()[0], "OK") << "a listed file that exists nowhere is skipped";
 
-    std::ofstream(base / "w36x.dat") << "listed contentz";
+    // One byte of a file the installer listed, changed.
+    const std::optional<std::string> listed =
+        w32::RealPath("C:\\Program Files\\Orvek\\W36x\\nw362.exe");
+    ASSERT_TRUE(listed && fs::exists(*listed));
+    std::string contents;
+    std::getline(std::ifstream(*listed), contents, '\0');
+    contents[0] ^= 1;
+    std::ofstream(*listed, std::ios::binary | std::ios::trunc) << contents;
     runAll();
     EXPECT_EQ(results(), (std::vector<std::string>{"Failed", "-", "-", "-"}));
     EXPECT_EQ(lastErrorCode(), 0x20001000u);
-    EXPECT_EQ(text(IDC_RESULT_TEXT).rfind("The software check failed.", 0), 0u);
+    EXPECT_EQ(text(IDC_RESULT_TEXT),
+              "The software check failed. Your Orvek W362/W363 files may be "
+              "damaged or corrupted. It is recommended that you uninstall "
+              "the Orvek W362/W363 software and then reinstall it.");
 
+    contents[0] ^= 1;
+    std::ofstream(*listed, std::ios::binary | std::ios::trunc) << contents;
     SetRegistrySubInt(0, "Diagnostics", "LastErrorCode", 7);
-    std::ofstream(base / "w36x.dat") << "listed contents";
     click(IDC_START);
     ticks(4);
     click(IDC_START);

@@ -81,7 +81,7 @@ const std::vector<Entry> kNt4 = {
     {"SYSTEM\\CurrentControlSet\\Services\\NW362", "ErrorControl", DWORD(1)},
     {"SYSTEM\\CurrentControlSet\\Services\\NW362", "Start", DWORD(2)},
     {"SYSTEM\\CurrentControlSet\\Services\\NW362", "Type", DWORD(0x110)},
-    {"SOFTWARE\\W36x\\Installation Data\\Installation", "BaseDirectory",
+    {"SOFTWARE\\Orvek\\W36x WLAN Card\\Installation", "BaseDirectory",
      "C:\\Program Files\\Orvek\\W36x"},
 };
 
