@@ -187,7 +187,7 @@ class DiagnosticsPage : public ::testing::Test {
         w32::UseRealClock();
         fs::remove_all(folder);
     }
-    void install(const char* family, w32::WindowsVersion version) {
+    void install(const char* family, w32::WindowsVersion version, bool withHost = true) {
         const std::string db = (folder / "registry.db").string();
         const std::string command = std::string(W36XSETUP) + " --family " + family + " --drive " +
                                     (folder / "c").string() + " --registry " + db + " install >" +
@@ -197,6 +197,8 @@ class DiagnosticsPage : public ::testing::Test {
         w32::SetFolderMappings({{"C:\\", (folder / "c").string()}});
         w32::SetWindowsVersion(version);
         WriteCleanGeneralSettings();
+        if (!withHost)
+            return;
         wlconsole::HostOptions options;
         options.modules = {PROBEVIEW_LIBRARY};
         host = std::make_unique<wlconsole::Host>(options);
@@ -247,6 +249,120 @@ class DiagnosticsPage : public ::testing::Test {
 };
 
 const std::vector<std::string> kAllOk{"OK", "OK", "OK", "OK"};
+
+void SetNumber(const std::string& key, const char* name, DWORD value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
+}
+
+void SetText(const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+}
+
+void Delete(const std::string& key, const char* value = nullptr) {
+    const size_t cut = key.rfind('\\');
+    HKEY k = nullptr;
+    const std::string parent = value ? key : key.substr(0, cut);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, parent.c_str(), 0, KEY_ALL_ACCESS, &k),
+              ERROR_SUCCESS);
+    if (value)
+        RegDeleteValueA(k, value);
+    else
+        EXPECT_EQ(RegDeleteKeyA(k, key.substr(cut + 1).c_str()), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+using InstallationCheck = DiagnosticsPage;
+
+TEST_F(InstallationCheck, NT4AdapterParametersAndInfNames) {
+    install("nt4", w32::WindowsNT4(), false);
+    ASSERT_EQ(CheckInstallation(Family::WindowsNT4), 1);
+    const std::string parameters = "SYSTEM\\CurrentControlSet\\Services\\W36x1\\Parameters";
+    const std::pair<DWORD, int> bases[] = {{0x240, 1}, {0x600, 1}, {0x23F, 0x1D0}, {0x601, 0x1D0}};
+    for (const auto& [base, result] : bases) {
+        SetNumber(parameters, "IoBaseAddress", base);
+        EXPECT_EQ(CheckInstallation(Family::WindowsNT4), result) << std::hex << base;
+    }
+    SetNumber(parameters, "IoBaseAddress", 0x300);
+    SetNumber(parameters, "InterruptNumber", 6);
+    EXPECT_EQ(CheckInstallation(Family::WindowsNT4), 0x1B2);
+    Delete(parameters, "InterruptNumber");
+    EXPECT_EQ(CheckInstallation(Family::WindowsNT4), 0x1B1);
+    SetNumber(parameters, "InterruptNumber", 10);
+
+    const std::string rules =
+        "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\1\\NetRules";
+    const std::pair<const char*, int> names[] = {{"oemnad1.inf", 1},
+                                                 {"oemnad1.INF", 1},
+                                                 {"xoemnad1.inf", 0x360},
+                                                 {"oemnad1.inf.bak", 0x361}};
+    for (const auto& [name, result] : names) {
+        SetText(rules, "InfName", name);
+        EXPECT_EQ(CheckInstallation(Family::WindowsNT4), result) << name;
+    }
+    SetText(rules, "InfName", "oemnad0.inf");
+    Delete(parameters);
+    EXPECT_EQ(CheckInstallation(Family::WindowsNT4), 0x1A8) << "no adapter parameters";
+}
+
+TEST_F(InstallationCheck, Windows2000WithoutTheCardEntryAnd9xWithoutFirmwareDownload) {
+    install("2000", w32::Windows2000(), false);
+    ASSERT_EQ(CheckInstallation(Family::Windows2000), 1);
+    Delete("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards\\1");
+    EXPECT_EQ(CheckInstallation(Family::Windows2000), 0x1C0);
+
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    install("9x", w32::Windows98(), false);
+    ASSERT_EQ(CheckInstallation(Family::Windows9x), 1);
+    SetText("System\\CurrentControlSet\\Services\\Class\\Net\\0000", "DownloadFirmware", "0");
+    EXPECT_EQ(CheckInstallation(Family::Windows9x), 0xE2);
+}
+
+TEST_F(DiagnosticsPage, AProfileWithoutNameIsNamedByItsKeyHelpAndAnotherRepair) {
+    install("2000", w32::Windows2000());
+    SetRegistrySubInt(2, "Cafe", "DHCP", 1);
+    runAll();
+    EXPECT_EQ(results(), (std::vector<std::string>{"OK", "OK", "Failed", "-"}));
+    EXPECT_EQ(lastErrorCode(), 0x20003601u);
+    EXPECT_EQ(
+        text(IDC_RESULT_TEXT),
+        "The 'Cafe' profile has invalid settings. Delete this profile and create a new one. ");
+    char name[32] = {};
+    GetRegistrySubStr(2, "Cafe", "Name", name, sizeof name);
+    EXPECT_STREQ(name, "Cafe") << "the key's name became the profile's name";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(pageWindow(), IDC_REPAIR)));
+
+    click(IDC_HELP);
+    click(IDC_SUPPORT);
+    const auto help = responder.help_requests();
+    ASSERT_EQ(help.size(), 2u);
+    EXPECT_EQ(help[0].file, "w362.hlp");
+    EXPECT_EQ(help[0].command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(help[0].data, 35u);
+    EXPECT_EQ(help[1].data, 83u);
+
+    // An empty country: repaired, and a restart declined is not asked for.
+    Delete("SOFTWARE\\W36x\\Profiles\\Cafe");
+    SetRegistrySubStr(1, "", "Country/Actual", "");
+    runAll();
+    ASSERT_EQ(lastErrorCode(), 0x20002500u);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(pageWindow(), IDC_REPAIR)));
+    const int restarts = RestartsRequested().count;
+    responder.QueueMessageBoxAnswer(IDNO);
+    click(IDC_REPAIR);
+    GetRegistrySubStr(1, "", "COUNTRY/ACTUAL", name, sizeof name);
+    EXPECT_STREQ(name, "USA");
+    EXPECT_EQ(RestartsRequested().count, restarts);
+    runAll();
+    EXPECT_EQ(results(), kAllOk);
+}
 
 TEST_F(DiagnosticsPage, ACleanNT4InstallationPassesAndABrokenSettingIsRepaired) {
     install("nt4", w32::WindowsNT4());
