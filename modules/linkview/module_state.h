@@ -2,19 +2,14 @@
 // the pages share (the databases, the last network kind applied).
 #pragma once
 
-#include "modules/plugin.h"
+#include "modules/module_records.h"
 #include "outside/corekit/tdbase.h"
 #include "platform/win32/windows.h"
 
 namespace linkview {
 
-struct ModuleState {
-    MODULEVERSION version{};
-    MODULEBASE base{};
-    MODULEINTERFACE face{};
+struct ModuleState : plugin::ModuleRecords {
     HINSTANCE instance = nullptr;
-    HFONT normalFont = nullptr;
-    HFONT boldFont = nullptr;
     // Found by Create.
     TDBASE* status = nullptr;
     TDBASE* globalSettings = nullptr;

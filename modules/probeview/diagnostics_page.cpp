@@ -25,7 +25,6 @@ constexpr char kHelpFile[] = "w362.hlp";
 constexpr DWORD kHelpContext = 35;
 constexpr DWORD kSupportContext = 83;
 constexpr int kTestCount = 4;
-constexpr int kPictureMargin = 7;
 
 constexpr TOOLTIPITEM kTips[] = {
     {IDC_LABEL_SOFTWARE, IDS_TIP_SOFTWARE},
@@ -253,13 +252,13 @@ void Command(HWND window, int control) {
 void Open(HWND window) {
     SetFont(window, IDC_HEADING, module.boldFont);
     SetDlgItemTextA(window, IDC_RESULT_TEXT, Text(IDS_INTRODUCTION));
+    // The picture takes the placeholder's place, by its top right corner.
     HWND place = GetDlgItem(window, IDC_PICTURE_PLACE);
-    RECT client;
-    GetClientRect(window, &client);
-    crOrvPicture(window, module.instance, IDB_PICTURE, client.right - kPictureMargin,
-                 kPictureMargin);
-    if (place)
-        DestroyWindow(place);
+    RECT spot{};
+    GetWindowRect(place, &spot);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&spot), 2);
+    crOrvPicture(window, module.instance, IDB_PICTURE, spot.right, spot.top);
+    DestroyWindow(place);
     SetTimer(window, kTimer, kTickMilliseconds, nullptr);
     page = std::make_unique<Page>();
     page->tips = std::make_unique<TOOLTIPS>(window, module.instance, kTips);

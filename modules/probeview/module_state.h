@@ -1,18 +1,13 @@
 // What the diagnostics module keeps for its lifetime: its records, instance and fonts.
 #pragma once
 
-#include "modules/plugin.h"
+#include "modules/module_records.h"
 #include "platform/win32/windows.h"
 
 namespace probeview {
 
-struct ModuleState {
-    MODULEVERSION version{};
-    MODULEBASE base{};
-    MODULEINTERFACE face{};
+struct ModuleState : plugin::ModuleRecords {
     HINSTANCE instance = nullptr;
-    HFONT normalFont = nullptr;
-    HFONT boldFont = nullptr;
 };
 
 extern ModuleState module;

@@ -2,6 +2,7 @@
 // through the host after the lab's installer installed the product for each family.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,9 +14,11 @@
 #include "modules/probeview/ip_list_rule.h"
 #include "modules/probeview/profile_check.h"
 #include "modules/probeview/resource_ids.h"
+#include "outside/corekit/message_manager.h"
 #include "outside/corekit/registry_areas.h"
 #include "outside/wlanbook/restart.h"
 #include "outside/wlconsole/host.h"
+#include "outside/wlconsole/loaded_module.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/user/input.h"
@@ -61,6 +64,30 @@ class Rules : public ::testing::Test {
         WriteCleanGeneralSettings();
     }
 };
+
+TEST(DiagnosticsRecords, GetInfoAndTheRecordsValues) {
+    std::string error;
+    auto m = wlconsole::LoadedModule::Open(PROBEVIEW_LIBRARY, error);
+    ASSERT_TRUE(m) << error;
+    void* library = dlopen(PROBEVIEW_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(library);
+    auto getInfo = reinterpret_cast<GetInfoFunction>(dlsym(library, "GetInfo"));
+    EXPECT_EQ(getInfo("Version"), &m->version());
+    EXPECT_EQ(getInfo("BASE"), &m->base());
+    EXPECT_EQ(getInfo("interface "), nullptr);
+    dlclose(library);
+    EXPECT_EQ(m->version().Major, 5);
+    EXPECT_EQ(m->version().Minor, 8);
+    EXPECT_STREQ(m->version().Company, "Orvek");
+    EXPECT_STREQ(m->version().Hint, "Run fault diagnosis tests");
+    EXPECT_EQ(m->base().Revision, 1);
+    EXPECT_EQ(m->face().Order, 4000);
+    EXPECT_STREQ(m->face().Name, "Diagnostics");
+    EXPECT_NE(m->face().Icon, nullptr);
+    EXPECT_EQ(m->base().Init(), 1);
+    EXPECT_EQ(MsgManG.Publish("main", "diagnose", WM_USER, 1, 2), 0) << "ignored";
+    EXPECT_EQ(m->face().Window, nullptr);
+}
 
 TEST(AddressListRule, TheExamples) {
     const std::pair<const char*, bool> cases[] = {
