@@ -91,6 +91,26 @@ void ReleaseRecords(ModuleRecords& records) {
     records.normalFont = records.boldFont = nullptr;
 }
 
+HWND ShowModuleWindow(ModuleRecords& records, HWND (*make)(HWND parent), HWND parent) {
+    if (!records.face.Window)
+        records.face.Window = make(parent);
+    if (records.face.Window)
+        ShowWindow(records.face.Window, SW_SHOW);
+    return records.face.Window;
+}
+
+int HideModuleWindow(ModuleRecords& records) {
+    if (records.face.Window)
+        ShowWindow(records.face.Window, SW_HIDE);
+    return 1;
+}
+
+int DestroyModuleWindow(ModuleRecords& records) {
+    if (records.face.Window)
+        DestroyWindow(records.face.Window);
+    return 1;
+}
+
 // The names compare as the platform's multibyte comparison without case does; for the
 // 7-bit names given that is strcasecmp.
 void* FindRecord(ModuleRecords& records, const char* name) {

@@ -34,6 +34,12 @@ struct ModuleIdentity {
 void FillRecords(ModuleRecords& records, HINSTANCE instance, const ModuleIdentity& identity);
 // Frees the copied version texts and the fonts.
 void ReleaseRecords(ModuleRecords& records);
+// The host's callbacks over the module window in face.Window: Create makes it with make on
+// the first call and shows it; Hide hides it; Exit destroys it. Hide and Exit answer 1.
+HWND ShowModuleWindow(ModuleRecords& records, HWND (*make)(HWND parent), HWND parent);
+int HideModuleWindow(ModuleRecords& records);
+int DestroyModuleWindow(ModuleRecords& records);
+
 // The record GetInfo names ("version", "base", "interface", any case), or null.
 void* FindRecord(ModuleRecords& records, const char* name);
 

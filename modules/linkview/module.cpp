@@ -35,25 +35,17 @@ int Init() {
 }
 
 int Exit() {
-    if (module.face.Window)
-        DestroyWindow(module.face.Window);
-    return 1;
+    return plugin::DestroyModuleWindow(module);
 }
 
 HWND Create(HWND parent) {
     module.status = pTDBMan->GetTDBase("Status");
     module.globalSettings = pTDBMan->GetTDBase("Global Settings");
-    if (!module.face.Window)
-        module.face.Window = CreateModuleWindow(parent);
-    if (module.face.Window)
-        ShowWindow(module.face.Window, SW_SHOW);
-    return module.face.Window;
+    return plugin::ShowModuleWindow(module, CreateModuleWindow, parent);
 }
 
 int Hide() {
-    if (module.face.Window)
-        ShowWindow(module.face.Window, SW_HIDE);
-    return 1;
+    return plugin::HideModuleWindow(module);
 }
 
 BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
