@@ -5,7 +5,6 @@
 
 #include "platform/win32/crypt/wincrypt.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/gdi/images.h"
 #include "platform/win32/iphlpapi/iphlpapi.h"
 #include "platform/win32/kernel/folders.h"
 #include "platform/win32/kernel/last_error.h"

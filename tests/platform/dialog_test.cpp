@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/responder.h"
@@ -68,6 +69,7 @@ class DialogTest : public ::testing::Test {
         w32::ClearInput();
         windows_before = w32::WindowCount();
         objects_before = w32::GdiObjectCount();
+        handles_before = w32::LiveHandleCount();
         owner = CreateWindowExA(0, WC_DIALOG, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
                                 300, 200, nullptr, nullptr, Module(), nullptr);
         run.owner = owner;
@@ -79,6 +81,8 @@ class DialogTest : public ::testing::Test {
         w32::RunMessagesUntilIdle();
         EXPECT_EQ(w32::WindowCount(), windows_before);
         EXPECT_EQ(w32::GdiObjectCount(), objects_before);
+        // Shared icons stay for their module's life; bitmaps and everything else go.
+        EXPECT_LE(w32::LiveHandleCount(), handles_before + 1);
     }
     INT_PTR RunLogon() {
         return DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, LogonProc,
@@ -88,7 +92,7 @@ class DialogTest : public ::testing::Test {
     HWND owner = nullptr;
     LogonRun run;
     w32::RecordingResponder responder;
-    size_t windows_before = 0, objects_before = 0;
+    size_t windows_before = 0, objects_before = 0, handles_before = 0;
 };
 
 TEST_F(DialogTest, ModalDialogTypedIntoTabbedThroughAndEndedByEnter) {
@@ -147,6 +151,26 @@ TEST_F(DialogTest, CloseFromAnotherThreadEndsTheModalDialogAsCancel) {
                                      reinterpret_cast<LPARAM>(&run));
     closer.join();
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// A worker thread's modal dialog owned by this thread's window runs while this thread waits
+// without reading its messages, as a SIM worker's PIN dialog does beside a busy interface.
+TEST_F(DialogTest, AWorkersModalDialogRunsWhileTheOwnersThreadIsBusy) {
+    std::atomic<bool> finished{false};
+    INT_PTR result = 0;
+    w32::PressKey(VK_ESCAPE);
+    std::thread worker([&] {
+        result = RunLogon();
+        finished = true;
+    });
+    while (!finished)
+        std::this_thread::yield();
+    worker.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(run.owner_enabled_while_open);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    w32::RunMessagesUntilIdle();  // what the owner heard meanwhile
+    EXPECT_EQ(GetForegroundWindow(), owner);
 }
 
 TEST_F(DialogTest, F1AsksTheDialogForHelpWithTheFocusedControlsContext) {
@@ -292,6 +316,8 @@ TEST_F(DialogTest, GalleryPictureShowsEveryControlWhereTheTemplatePutsIt) {
         memcpy(&v, row + 4 * x, 4);
         return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
     };
+    // The bitmap static shows the bitmap: the disc's teal in its middle.
+    EXPECT_EQ(pixel(GetDlgItem(gallery, kPicture), 16, 8), RGB(0, 128, 128));
     HWND progress = GetDlgItem(gallery, kProgress);
     RECT bar;
     GetClientRect(progress, &bar);
@@ -423,6 +449,35 @@ TEST_F(DialogTest, MultiLineEditReportsTheLineMetricsOfItsText) {
     SetWindowTextA(text, "one two three four five six seven eight nine ten eleven twelve thirteen");
     EXPECT_GT(SendMessageA(text, EM_GETLINECOUNT, 0, 0), 1);
     DestroyWindow(notes);
+}
+
+TEST_F(DialogTest, TabReachesTheControlsOfAPageInsideTheDialog) {
+    static HWND page_field;
+    static char typed[32];
+    DLGPROC proc = [](HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) -> LONG_PTR {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+            HWND page = CreateDialogParamA(Module(), MAKEINTRESOURCEA(kPage), dialog, nullptr, 0);
+            page_field = GetDlgItem(page, kPageField);
+            SetFocus(GetDlgItem(dialog, kNumber));
+            return FALSE;
+        }
+        if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL)
+            GetWindowTextA(page_field, typed, sizeof typed);
+        return GetWindowLongPtrA(dialog, DWLP_USER) ? LogonProc(dialog, message, wparam, lparam)
+                                                    : FALSE;
+    };
+    // Number, password, check box, OK, Cancel, then the page's field.
+    for (int i = 0; i < 5; ++i)
+        w32::PressKey(VK_TAB);
+    w32::TypeText("on the page");
+    w32::PressKey(VK_ESCAPE);
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(kLogon), owner, proc,
+                              reinterpret_cast<LPARAM>(&run)),
+              IDCANCEL);
+    EXPECT_STREQ(typed, "on the page");
+    EXPECT_EQ(run.number, "");
+    EXPECT_FALSE(IsWindow(page_field));
 }
 
 TEST_F(DialogTest, EditLimitRefusesWhatDoesNotFit) {

@@ -22,7 +22,8 @@ const DialogItemResource kLogonItems[] = {
 
 const DialogItemResource kGalleryItems[] = {
     {"STATIC", kIcon, "#7", kChild | SS_ICON, 7, 7, 21, 20},
-    {"STATIC", -1, "Every control kind, as the classic look draws it.", kChild, 34, 12, 190, 9},
+    {"STATIC", kPicture, "#8", kChild | SS_BITMAP, 222, 7, 21, 20},
+    {"STATIC", -1, "Every control kind, as the classic look draws it.", kChild, 34, 12, 180, 9},
     {"STATIC", kLine, "", kChild | SS_ETCHEDHORZ, 7, 31, 236, 1},
     {"BUTTON", kGroup, "Options", kChild | BS_GROUPBOX, 7, 36, 110, 62},
     {"BUTTON", kCheck, "&Power saving", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 14, 48, 95, 10},
@@ -56,17 +57,25 @@ const DialogItemResource kNotesItems[] = {
     {"BUTTON", IDOK, "OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 60, 52, 50, 14},
 };
 
+const DialogItemResource kPageItems[] = {
+    {"STATIC", -1, "Page field:", kChild, 4, 6, 40, 9},
+    {"EDIT", kPageField, "", kChild | WS_BORDER | WS_TABSTOP, 46, 4, 60, 12},
+};
+
 constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 const DialogResource kDialogs[] = {
     {kLogon, kDialog, 20, 20, 145, 90, "Logon", "Sans", 8, kLogonItems},
     {kGallery, kDialog | WS_VISIBLE, 10, 10, 250, 200, "Control Gallery", "Sans", 8, kGalleryItems},
     {kNotes, kDialog, 10, 10, 165, 72, "Notes", "Sans", 8, kNotesItems},
+    {kPage, WS_CHILD | DS_CONTROL | DS_SETFONT | WS_VISIBLE, 0, 90, 145, 24, "", "Sans", 8,
+     kPageItems},
 };
 
 const ImageResource kIcons[] = {{7, kTestIconPng}};
+const ImageResource kBitmaps[] = {{8, kTestIconPng}};
 
-const ModuleResources kResources{{}, kDialogs, kIcons, {}, nullptr};
+const ModuleResources kResources{{}, kDialogs, kIcons, kBitmaps, nullptr};
 
 }  // namespace
 

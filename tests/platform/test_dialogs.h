@@ -10,6 +10,8 @@ namespace test_dialogs {
 constexpr int kLogon = 100;
 constexpr int kGallery = 101;
 constexpr int kNotes = 102;
+constexpr int kPage = 103;
+constexpr int kPageField = 3001;
 
 constexpr int kCaption = 1000;
 constexpr int kNumber = 1001;
@@ -31,6 +33,7 @@ constexpr int kLine = 2011;
 constexpr int kHistory = 2012;
 constexpr int kReadOnly = 2013;
 constexpr int kNote = 2014;
+constexpr int kPicture = 2015;
 
 constexpr int kText = 3000;
 

@@ -131,6 +131,46 @@ TEST_F(WindowsTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
     EXPECT_EQ(handled_on.load(), GetCurrentThreadId());
 }
 
+// The window's thread, while handling a message sent by another thread, sends back to a
+// window of that thread: the waiting sender runs it, so neither waits for the other forever.
+TEST_F(WindowsTest, SendsBetweenTwoThreadsNestWithoutDeadlock) {
+    HWND mine = Make();
+    std::atomic<HWND> theirs{nullptr};
+    std::atomic<bool> done{false};
+    static HWND back_to;
+    back_to = mine;
+    std::thread other([&] {
+        WNDCLASSA c{};
+        c.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_USER + 5)
+                return SendMessageA(back_to, WM_USER + 1, wp + 1, 0) + 1;
+            return DefWindowProcA(w, m, wp, lp);
+        };
+        c.lpszClassName = "NestedSender";
+        RegisterClassA(&c);
+        theirs = CreateWindowExA(0, "NestedSender", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+        MSG msg;
+        while (!done && GetMessageA(&msg, nullptr, 0, 0))
+            DispatchMessageA(&msg);
+        DestroyWindow(theirs);
+    });
+    while (!theirs)
+        std::this_thread::yield();
+    // (20 + 1) * 2 on this thread, plus one on the other.
+    EXPECT_EQ(SendMessageA(theirs, WM_USER + 5, 20, 0), 43);
+    EXPECT_EQ(handled_on.load(), GetCurrentThreadId());
+    done = true;
+    PostMessageA(theirs, WM_NULL, 0, 0);
+    other.join();
+}
+
+int ticks = 0;
+void CountTick(HWND, UINT message, UINT_PTR, DWORD) {
+    if (message == WM_TIMER)
+        ++ticks;
+}
+
 TEST_F(WindowsTest, SendToAWindowWhoseThreadEndedAnswersZero) {
     HWND orphan = nullptr;
     std::thread owner([&] { orphan = Make(); });
@@ -194,6 +234,23 @@ TEST_F(WindowsTest, TimerFiresWhenTheInjectedClockMoves) {
     w32::AdvanceClock(5000);
     w32::RunMessagesUntilIdle();
     EXPECT_EQ(notes.size(), 2u);
+}
+
+TEST_F(WindowsTest, ATimerWithoutAWindowCallsItsProcedure) {
+    w32::UseManualClock(1'700'000'000'000'000);
+    ticks = 0;
+    UINT_PTR first = SetTimer(nullptr, 0, 100, CountTick);
+    UINT_PTR second = SetTimer(nullptr, 0, 300, CountTick);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    w32::AdvanceClock(100);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(ticks, 1);
+    w32::AdvanceClock(200);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(ticks, 3);
+    KillTimer(nullptr, first);
+    KillTimer(nullptr, second);
 }
 
 TEST_F(WindowsTest, AWaitingGetMessageWakesWhenAnotherThreadMovesTheClock) {

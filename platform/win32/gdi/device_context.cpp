@@ -13,7 +13,7 @@ namespace {
 struct Table {
     std::mutex lock;
     std::map<uintptr_t, std::shared_ptr<DeviceContext>> contexts;
-    uintptr_t next = 0x50000;
+    uintptr_t next = 0x48000000;
 };
 
 Table& Contexts() {

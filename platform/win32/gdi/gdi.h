@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/win32/gdi/gdi_types.h"
+#include "platform/win32/resources/resource_calls.h"  // LoadIconA, LoadBitmapA
 
 constexpr int LF_FACESIZE = 32;
 
@@ -255,8 +256,6 @@ W32API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, 
                        HBRUSH flicker_free, UINT flags);
 W32API DWORD GetSysColor(int index);
 W32API HBRUSH GetSysColorBrush(int index);
-W32API HICON LoadIconA(HINSTANCE module, LPCSTR name);
-W32API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
 W32API BOOL DestroyIcon(HICON icon);
 }
 

@@ -17,7 +17,9 @@ struct Entry {
 struct Table {
     std::mutex lock;
     std::map<uintptr_t, Entry> entries;
-    uintptr_t next = 0x30000;
+    // Far above the kernel family's handle numbers, which count up from the bottom; a bitmap
+    // handle of theirs (LoadBitmapA) is told apart by its range.
+    uintptr_t next = 0x40000000;
     size_t live = 0;  // objects and device contexts that are not stock
 };
 
@@ -73,10 +75,14 @@ HGDIOBJ AddObject(Object object, bool stock) {
 
 std::shared_ptr<const Object> FindObject(HGDIOBJ handle) {
     Stocks();
-    Table& t = Objects();
-    std::lock_guard guard(t.lock);
-    auto found = t.entries.find(reinterpret_cast<uintptr_t>(handle));
-    return found == t.entries.end() ? nullptr : found->second.object;
+    {
+        Table& t = Objects();
+        std::lock_guard guard(t.lock);
+        auto found = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+        if (found != t.entries.end())
+            return found->second.object;
+    }
+    return ResourceBitmap(handle);
 }
 
 void CountDeviceContext(int delta) {
@@ -115,16 +121,19 @@ HGDIOBJ GetStockObject(int object) {
 // object selected draws with its default object instead.
 BOOL DeleteObject(HGDIOBJ handle) {
     Stocks();
-    Table& t = Objects();
-    std::lock_guard guard(t.lock);
-    auto found = t.entries.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == t.entries.end())
-        return FALSE;
-    if (found->second.stock)
-        return TRUE;
-    t.entries.erase(found);
-    --t.live;
-    return TRUE;
+    {
+        Table& t = Objects();
+        std::lock_guard guard(t.lock);
+        auto found = t.entries.find(reinterpret_cast<uintptr_t>(handle));
+        if (found != t.entries.end()) {
+            if (!found->second.stock) {
+                t.entries.erase(found);
+                --t.live;
+            }
+            return TRUE;
+        }
+    }
+    return DeleteResourceBitmap(handle) ? TRUE : FALSE;
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* font) {

@@ -43,6 +43,11 @@ const T* As(const std::shared_ptr<const Object>& object) {
     return object ? std::get_if<T>(object.get()) : nullptr;
 }
 
+// A bitmap handle of a module's pictures (the kernel family's LoadBitmapA) as a drawing object,
+// decoded once (images.cpp); and its end, through the kernel family's handle.
+std::shared_ptr<const Object> ResourceBitmap(HGDIOBJ handle);
+bool DeleteResourceBitmap(HGDIOBJ handle);
+
 // Device contexts are counted with the objects.
 void CountDeviceContext(int delta);
 

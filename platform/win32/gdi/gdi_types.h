@@ -52,8 +52,6 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HPEN__;
 using HPEN = HPEN__*;
-struct HBITMAP__;
-using HBITMAP = HBITMAP__*;
-struct HICON__;
-using HICON = HICON__*;
+// HICON and HBITMAP come with the base types: the kernel family hands them out for
+// module pictures.
 using HCURSOR = HICON;

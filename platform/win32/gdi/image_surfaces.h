@@ -11,7 +11,7 @@ namespace w32::gdi {
 
 // A new image surface from PNG bytes, or nullptr when they are not a PNG image.
 cairo_surface_t* DecodePng(std::span<const unsigned char> png);
-// The image of an icon (the icon's own reference), or nullptr.
+// The image of an icon of a module's pictures (kept by this family), or nullptr.
 cairo_surface_t* IconSurface(HICON icon);
 
 }  // namespace w32::gdi

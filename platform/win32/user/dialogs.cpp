@@ -96,7 +96,9 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogResource& t, HWND pa
     HFONT font = TemplateFont(t, owns_font);
     SIZE units = BaseUnitsOf(font);
     RECT client = ToPixels(units, t.x, t.y, t.cx, t.cy);
-    DWORD ex_style = t.ex_style | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    // A page of another dialog (DS_CONTROL) lets the dialog's keyboard reach its controls.
+    DWORD ex_style = t.ex_style | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0) |
+                     ((t.style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
     DWORD style = t.style & ~WS_VISIBLE;
     RECT inset = NonClientInsets(style, ex_style);
     int width = client.right - client.left + inset.left + inset.right;

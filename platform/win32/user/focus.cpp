@@ -11,7 +11,8 @@ namespace w32::user {
 
 // The foreground window is the active window of its thread; WM_ACTIVATE goes to the window
 // leaving (WA_INACTIVE) and then to the one coming (WA_ACTIVE), whose default handling
-// gives it the focus.
+// gives it the focus. A window of another thread hears of it without the caller waiting, so a
+// dialog shown on a worker thread does not wait for a busy interface thread.
 void MakeForeground(HWND top_level) {
     HWND previous;
     std::shared_ptr<ThreadQueue> q;
@@ -28,13 +29,13 @@ void MakeForeground(HWND top_level) {
             q->active = top_level;
     }
     if (previous) {
-        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
-                     reinterpret_cast<LPARAM>(top_level));
+        SendNotifyMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
+                           reinterpret_cast<LPARAM>(top_level));
         MarkForPaint(previous, true);
     }
     if (top_level) {
-        SendMessageA(top_level, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0),
-                     reinterpret_cast<LPARAM>(previous));
+        SendNotifyMessageA(top_level, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0),
+                           reinterpret_cast<LPARAM>(previous));
         MarkForPaint(top_level, true);
     }
 }

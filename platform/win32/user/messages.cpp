@@ -229,6 +229,25 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return q && Enqueue(*q, window, message, wparam, lparam);
 }
 
+BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD thread;
+    {
+        Guard guard(Lock());
+        WindowPtr w = Find(window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        thread = w->thread;
+    }
+    if (thread == GetCurrentThreadId()) {
+        CallProcedure(window, message, wparam, lparam);
+        return TRUE;
+    }
+    auto q = QueueOf(thread);
+    return q && Enqueue(*q, window, message, wparam, lparam);
+}
+
 // The thread must have a queue: it has called a function of this family (PeekMessageA makes
 // one), as on the platform.
 BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -221,6 +221,8 @@ W32API void keybd_event(BYTE key, BYTE scan, DWORD flags, ULONG_PTR extra);
 // Messages.
 W32API LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 W32API BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Sent to a window of the calling thread; queued without waiting for one of another thread.
+W32API BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 W32API BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wparam, LPARAM lparam);
 W32API void PostQuitMessage(int code);
 W32API BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);

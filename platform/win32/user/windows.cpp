@@ -524,7 +524,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         if (focus == window || IsChild(window, focus))
             SetFocus(nullptr);
     }
-    SendMessageA(window, WM_ENABLE, enable, 0);
+    // The owner of a dialog on another thread hears of it without the dialog's thread waiting.
+    SendNotifyMessageA(window, WM_ENABLE, enable, 0);
     return was_disabled;
 }
 

@@ -1,7 +1,6 @@
 // The static class: text, icons, bitmaps, frames and etched lines.
 #include <cstdlib>
 
-#include "platform/win32/gdi/images.h"
 #include "platform/win32/user/controls/control_classes.h"
 #include "platform/win32/user/controls/control_state.h"
 

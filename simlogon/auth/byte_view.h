@@ -1,0 +1,7 @@
+// A read-only run of bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+using ByteView = std::span<const uint8_t>;
