@@ -35,11 +35,13 @@ class OneAdapter {
     OneAdapter() {
         if (RegistryUseDatabase(":memory:") != ERROR_SUCCESS)
             fail("no registry");
-        EnsureAdapterParameters();
+        LabParameters parameters;
+        std::string error;
+        if (!EnsureAdapterParameters(parameters, error))
+            fail(error);
         lab::WorldOptions options = lab::builtInWorldOptions();
         options.adapters = 1;
         options.adHoc = true;
-        std::string error;
         if (!world.start(options, error) || !world.connect(error))
             fail(error);
         adapter = &world.adapters().front();

@@ -6,12 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "driver/adapter/adapter.h"
+#include "lab/adapter_readout.h"
+#include "lab/device_server.h"
+#include "lab/lab_names.h"
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
+#include "outside/devlink/comm_refresher.h"
+#include "outside/devlink/kran_comm.h"
 #include "platform/win32/registry/registry.h"
 
 namespace {
@@ -25,6 +31,7 @@ struct Options {
     lab::LabFault fault = lab::LabFault::None;
     // The kernel's traffic through TAP interfaces instead of the lab's own frames.
     bool tap = false;
+    std::string name = lab::LabNames::kDefaultPrefix;
 };
 
 constexpr int kMaxAdapters = 4;
@@ -38,12 +45,14 @@ constexpr auto kLiveRoundPause = std::chrono::milliseconds(5);
 // How long one wait for the TAP interfaces' frames lasts at most.
 constexpr int kTapWaitMilliseconds = 20;
 constexpr size_t kPayloads[] = {46, 300, 1500};
+// The fault goes on at the second hang check and comes off at the fourth.
+constexpr int kChecksToInjectAndClear = 4;
 
 void usage() {
     std::printf(
         "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
         "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
-        "               [--tap]\n"
+        "               [--tap] [--name PREFIX]\n"
         "  --registry FILE  registry database to use (default: a private in-memory one);\n"
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
@@ -55,11 +64,16 @@ void usage() {
         "                   without it the traffic runs live, with status lines, until Ctrl-C\n"
         "  --seconds N      ends the live run after N seconds\n"
         "  --fault KIND     fatal or removal: the first card raises a fatal event, or is\n"
-        "                   removed and put back, after the first hang check\n"
+        "                   removed, at the second hang check and is put back after the\n"
+        "                   fourth; the run must last 80 rounds or 8 seconds\n"
         "  --capture FILE   writes every frame on the air to FILE (pcap, 802.11)\n"
         "  --tap            (root) binds adapter N to the TAP interface kranN in the network\n"
         "                   namespace kranlabN with the address 10.36.0.N/24, and carries\n"
         "                   the kernel's traffic live instead of the lab's own frames\n"
+        "  --name PREFIX    the namespaces' prefix instead of kranlab (PREFIXN, PREFIXwire);\n"
+        "                   a live lab's prefix is refused\n"
+        "the first adapter's device channel is served on a socket in a private folder, its\n"
+        "path printed and in W36X_DEVICE for programs started beside the lab\n"
         "exit status 0 when every adapter joined, the traffic came through (every frame;\n"
         "with a fault, frames after a reset; with --tap, whatever the kernel sent) and the\n"
         "halts left nothing held\n");
@@ -89,6 +103,7 @@ bool parse(int argc, char** argv, Options& o) {
                               : arg == "--driver"  ? &o.world.driver
                               : arg == "--files"   ? &o.world.files
                               : arg == "--capture" ? &o.world.capture
+                              : arg == "--name"    ? &o.name
                                                    : nullptr;
         if (arg == "--fault" && i + 1 < argc) {
             const std::string kind = argv[++i];
@@ -123,12 +138,23 @@ bool parse(int argc, char** argv, Options& o) {
         usage();
         return false;
     }
+    if (!lab::LabNames::validPrefix(o.name)) {
+        std::fprintf(stderr, "kranlab: --name %s: 1 to 10 of a-z, 0-9, - and _\n", o.name.c_str());
+        usage();
+        return false;
+    }
+    const int rounds = kChecksToInjectAndClear * kRoundsPerHangCheck;
+    const auto seconds = kChecksToInjectAndClear * kHangCheckInterval.count();
+    if (o.fault != lab::LabFault::None &&
+        ((o.rounds != 0 && o.rounds < rounds) || (o.seconds != 0 && o.seconds < seconds))) {
+        std::fprintf(stderr,
+                     "kranlab: --fault needs at least %d rounds or %lld seconds (%d hang "
+                     "checks) to be put on and taken off\n",
+                     rounds, static_cast<long long>(seconds), kChecksToInjectAndClear);
+        usage();
+        return false;
+    }
     return true;
-}
-
-const char* stateName(uint32_t state) {
-    static const char* const names[] = {"IDLE", "DOZE", "WAKING", "BUSY", "WAIT_DONE", "DEAD"};
-    return state < std::size(names) ? names[state] : "?";
 }
 
 const char* errorName(NDIS_ERROR_CODE code) {
@@ -161,56 +187,69 @@ std::string macText(const uint8_t* m) {
     return text;
 }
 
-void reportStart(size_t index, const lab::LabAdapter& la, const LabParameters& parameters) {
-    const auto* a = static_cast<const Adapter*>(la.miniport->context());
-    std::printf("adapter %zu I/O base 0x%X, interrupt %u, bus type %u, station %s\n", index,
-                a->IoBaseAddress, a->InterruptNumber, a->BusType, macText(a->MacAddress).c_str());
-    if (a->FirmwareImage)
-        std::printf("          firmware %s, %u bytes, %zu block(s), card runs it from %s\n",
-                    parameters.firmwareImage.c_str(), a->FirmwareLength, la.card->blocks().size(),
+lab::AdapterReadout readout(lab::World& world, const lab::LabAdapter& la) {
+    return lab::ReadAdapter(*world.host(), *la.miniport, *la.channel);
+}
+
+void reportStart(size_t index, lab::World& world, const lab::LabAdapter& la,
+                 const LabParameters& parameters) {
+    const lab::AdapterReadout r = readout(world, la);
+    std::printf("adapter %zu I/O base 0x%X, interrupt %u, station %s, %s\n", index, r.ioBase,
+                r.interrupt, macText(la.address.data()).c_str(), r.description.c_str());
+    if (!la.card->blocks().empty())
+        std::printf("          firmware %s, %zu block(s) downloaded, card runs it from %s\n",
+                    parameters.firmwareImage.c_str(), la.card->blocks().size(),
                     la.card->firmware() == emulator::Firmware::Ram ? "RAM" : "ROM");
     else
         std::printf("          firmware built-in (no download asked for)\n");
     std::printf(
-        "          identity %04X %04X %04X %04X (model W%X, firmware %u.%u), kranman "
+        "          hardware %s, link speed %u kbit/s, multicast list up to %u, kranman "
         "interface 0x%08X\n",
-        a->CardIdentity[0], a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3],
-        a->CardIdentity[1], a->CardIdentity[2], a->CardIdentity[3], a->InterfaceVersion);
-    std::printf(
-        "          state %s, interrupt mask 0x%04X, link speed %u kbit/s, multicast list "
-        "up to %u\n",
-        stateName(a->State), a->InterruptMask, a->LinkSpeed / 1000, a->MaxMulticast);
+        r.hardwareReady ? "ready" : "not ready", r.linkSpeedKbit, r.multicastMost,
+        r.kranmanInterface);
+}
+
+std::string ssidText(const BssDescription& b) {
+    const uint32_t length = b.SsidLength;
+    return std::string(reinterpret_cast<const char*>(b.Ssid),
+                       std::min<size_t>(length, sizeof b.Ssid - 1));
 }
 
 void reportScan(size_t index, const lab::LabAdapter& la) {
     std::string found;
     for (const BssDescription& b : la.manager->scanTable())
-        found += (found.empty() ? "" : ", ") +
-                 std::string(reinterpret_cast<const char*>(b.Ssid),
-                             std::min<size_t>(b.SsidLength, sizeof b.Ssid - 1)) +
-                 " (ch " + std::to_string(b.Channel) + ")";
+        found +=
+            (found.empty() ? "" : ", ") + ssidText(b) + " (ch " + std::to_string(b.Channel) + ")";
     // The starter of an IBSS has not scanned.
     if (!found.empty())
         std::printf("adapter %zu scan found %s\n", index, found.c_str());
 }
 
-void reportLink(size_t index, const lab::LabAdapter& la) {
-    const auto* a = static_cast<const Adapter*>(la.miniport->context());
-    std::printf("adapter %zu media %s, %s \"%s\" BSSID %s channel %u\n", index,
-                a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
-                (a->ModeFlags & FLAG_IBSS) ? "IBSS" : "BSS", la.manager->networkName().c_str(),
-                macText(a->CurrentBss.Bssid).c_str(), la.card->channel().value_or(0));
+constexpr uint16_t kCapabilityIbss = 0x0002;
+
+std::string bssText(const lab::AdapterReadout& r) {
+    return r.current ? macText(r.current->Bssid) : macText(std::array<uint8_t, 6>{}.data());
 }
 
-void reportTraffic(size_t index, const lab::LabAdapter& la) {
-    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+void reportLink(size_t index, lab::World& world, const lab::LabAdapter& la) {
+    const lab::AdapterReadout r = readout(world, la);
+    const bool ibss = r.current && (r.current->Capability & kCapabilityIbss);
+    std::printf("adapter %zu media %s, %s \"%s\" BSSID %s channel %u\n", index,
+                r.connected ? "connected" : "disconnected", ibss ? "IBSS" : "BSS",
+                la.manager->networkName().c_str(), bssText(r).c_str(),
+                r.current ? r.current->Channel : 0);
+}
+
+void reportTraffic(size_t index, lab::World& world, const lab::LabAdapter& la) {
+    const lab::AdapterReadout r = readout(world, la);
     std::printf(
         "adapter %zu sent %llu (%llu failed), received %llu frames / %llu bytes, "
-        "state %s\n",
+        "hardware %s\n",
         index, static_cast<unsigned long long>(la.protocol->completions),
         static_cast<unsigned long long>(la.protocol->failures),
         static_cast<unsigned long long>(la.protocol->framesIn),
-        static_cast<unsigned long long>(la.protocol->bytesIn), stateName(a->State));
+        static_cast<unsigned long long>(la.protocol->bytesIn),
+        r.hardwareReady ? "ready" : "not ready");
     if (la.tap)
         std::printf("          %s gave %llu frame(s) and did not take %llu\n",
                     la.tap->name().c_str(), static_cast<unsigned long long>(la.tapFramesIn),
@@ -219,18 +258,26 @@ void reportTraffic(size_t index, const lab::LabAdapter& la) {
 }
 
 // Errors: sends that failed and frames the driver could not receive.
-void statusLine(size_t index, const lab::LabAdapter& la) {
-    const auto* a = static_cast<const Adapter*>(la.miniport->context());
+void statusLine(size_t index, lab::World& world, const lab::LabAdapter& la) {
+    const lab::AdapterReadout r = readout(world, la);
     std::printf(
         "adapter %zu %-9s %-12s %s ch %2u  tx %llu frames %llu bytes  rx %llu frames %llu "
         "bytes  errors %llu\n",
-        index, stateName(a->State), a->MediaState == MEDIA_CONNECTED ? "connected" : "disconnected",
-        macText(a->CurrentBss.Bssid).c_str(), la.card->channel().value_or(0),
+        index, r.hardwareReady ? "ready" : "not-ready", r.connected ? "connected" : "disconnected",
+        bssText(r).c_str(), la.card->channel().value_or(0),
         static_cast<unsigned long long>(la.protocol->completions),
         static_cast<unsigned long long>(la.protocol->bytesOut),
         static_cast<unsigned long long>(la.protocol->framesIn),
         static_cast<unsigned long long>(la.protocol->bytesIn),
-        static_cast<unsigned long long>(la.protocol->failures + a->RcvError));
+        static_cast<unsigned long long>(la.protocol->failures + r.receiveErrors));
+}
+
+// What the user-mode side sees of the last adapter through CommG.
+void commLine() {
+    std::printf("commg     last adapter: %s \"%s\", card %s, %d entr%s in the scan table\n",
+                CommG.LinkUp ? "link up" : "no link", CommG.NetworkName,
+                macText(CommG.CardAddress).c_str(), CommG.ScanCount,
+                CommG.ScanCount == 1 ? "y" : "ies");
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -242,7 +289,7 @@ extern "C" void onInterrupt(int) {
 // Sends rounds of frames around the adapters with the hang check ticking, putting the fault on
 // at the second check and taking it away after the fourth. True when the traffic came through:
 // every frame, or with a fault, frames to every adapter after the fault went and a reset.
-bool runTraffic(lab::World& world, const Options& o) {
+bool runTraffic(lab::World& world, const Options& o, const std::function<void()>& serve) {
     const bool live = o.rounds == 0;
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
@@ -263,6 +310,7 @@ bool runTraffic(lab::World& world, const Options& o) {
     while (live ? !interrupted &&
                       (o.seconds == 0 || Clock::now() - begin < std::chrono::seconds(o.seconds))
                 : rounds < o.rounds) {
+        serve();
         if (o.tap) {
             world.forwardTapFrames(kTapWaitMilliseconds);
         } else {
@@ -273,16 +321,18 @@ bool runTraffic(lab::World& world, const Options& o) {
             if (checks == 1)
                 world.injectFault(o.fault);
             resets += world.hangCheck();
-            if (++checks == 4 && o.fault != lab::LabFault::None) {
+            if (++checks == kChecksToInjectAndClear && o.fault != lab::LabFault::None) {
                 world.clearFault();
                 for (const lab::LabAdapter& a : world.adapters())
                     atClear.push_back(a.protocol->framesIn);
             }
         }
         if (live) {
-            if (due(nextStatus, kStatusInterval))
+            if (due(nextStatus, kStatusInterval)) {
                 for (size_t i = 0; i < world.adapters().size(); ++i)
-                    statusLine(i + 1, world.adapters()[i]);
+                    statusLine(i + 1, world, world.adapters()[i]);
+                commLine();
+            }
             if (!o.tap)
                 std::this_thread::sleep_for(kLiveRoundPause);
         }
@@ -296,10 +346,17 @@ bool runTraffic(lab::World& world, const Options& o) {
         std::printf("          its wired side took %llu frame(s) and gave %llu\n",
                     static_cast<unsigned long long>(ap.toWire),
                     static_cast<unsigned long long>(world.wire()->framesIn()));
+    if (o.fault != lab::LabFault::None && atClear.empty())
+        std::printf(
+            "traffic   the run ended before the fault was put on and taken off (%d of %d "
+            "hang checks)\n",
+            checks, kChecksToInjectAndClear);
+    else if (o.fault != lab::LabFault::None && resets == 0)
+        std::printf("traffic   the fault asked for no reset\n");
     bool through = o.fault == lab::LabFault::None || (resets > 0 && !atClear.empty());
     for (size_t i = 0; i < world.adapters().size(); ++i) {
         const lab::LabAdapter& a = world.adapters()[i];
-        reportTraffic(i + 1, a);
+        reportTraffic(i + 1, world, a);
         if (o.tap)
             continue;
         through = through && (o.fault == lab::LabFault::None
@@ -319,15 +376,27 @@ int main(int argc, char** argv) {
         return 2;
 
     if (RegistryUseDatabase(o.registry) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "kranlab: cannot open the registry database %s\n", o.registry.c_str());
+        std::fprintf(stderr, "kranlab: cannot use the registry database %s: %s\n",
+                     o.registry.c_str(), RegistryLastFailure().c_str());
         return 1;
     }
-    const LabParameters parameters = EnsureAdapterParameters();
+    LabParameters parameters;
+    if (std::string error; !EnsureAdapterParameters(parameters, error)) {
+        std::fprintf(stderr, "kranlab: the registry database %s: %s\n",
+                     RegistryDatabasePath().c_str(), error.c_str());
+        return 1;
+    }
     std::printf("registry  %s, adapter values in HKLM\\%s\n", RegistryDatabasePath().c_str(),
                 kLabParametersKey);
 
-    lab::World world;
+    std::unique_ptr<lab::LabNames> names;
     std::string error;
+    if (o.tap && !(names = lab::LabNames::claim(o.name, error))) {
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        return 1;
+    }
+
+    lab::World world;
     if (!world.start(o.world, error)) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
         if (world.host())
@@ -342,35 +411,58 @@ int main(int argc, char** argv) {
                 std::filesystem::path(o.world.driver).filename().c_str(), o.world.adapters,
                 neighbours.c_str());
     for (size_t i = 0; i < world.adapters().size(); ++i)
-        reportStart(i + 1, world.adapters()[i], parameters);
+        reportStart(i + 1, world, world.adapters()[i], parameters);
+
+    devlink::DeviceChannel& first = *world.adapters().front().channel;
+    auto server = lab::DeviceServer::create(first, error);
+    if (!server) {
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("W36X_DEVICE", server->path().c_str(), 1);
+    std::printf("device    adapter 1's device channel on %s (W36X_DEVICE)\n",
+                server->path().c_str());
+    // The lab's own CommG follows the last adapter: the maker-protocol frames an adapter
+    // keeps are read once, by the one reader of its channel, here a program beside the lab.
+    CommG.attach(world.adapters().size() > 1 ? world.adapters().back().channel.get() : nullptr);
+    devlink::CommRefresher refresher(CommG);
 
     const bool connected = world.connect(error);
     if (!connected)
         std::printf("connect   %s\n", error.c_str());
     for (size_t i = 0; i < world.adapters().size(); ++i) {
         reportScan(i + 1, world.adapters()[i]);
-        reportLink(i + 1, world.adapters()[i]);
+        reportLink(i + 1, world, world.adapters()[i]);
     }
+    refresher.poll();
+    commLine();
 
     bool bound = true;
     if (connected && o.tap) {
-        bound = world.bindTaps(error);
+        bound = world.bindTaps(*names, error);
         if (!bound)
             std::fprintf(stderr, "kranlab: %s\n", error.c_str());
         for (size_t i = 0; bound && i < world.adapters().size(); ++i)
-            std::printf(
-                "tap       adapter %zu is %s in network namespace kranlab%zu, 10.36.0.%zu/24\n",
-                i + 1, world.adapters()[i].tap->name().c_str(), i + 1, i + 1);
+            std::printf("tap       adapter %zu is %s in network namespace %s, 10.36.0.%zu/24\n",
+                        i + 1, world.adapters()[i].tap->name().c_str(),
+                        names->adapterNamespace(i + 1).c_str(), i + 1);
         if (bound)
             std::printf(
-                "tap       LabNet's wired side is kranwire in network namespace "
-                "kranlabwire, 10.36.0.254/24\n");
+                "tap       LabNet's wired side is kranwire in network namespace %s, "
+                "10.36.0.254/24\n",
+                names->wireNamespace().c_str());
     }
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
-    const bool delivered = traffic ? runTraffic(world, o) : connected;
+    const auto serve = [&] {
+        server->serve();
+        refresher.poll();
+    };
+    const bool delivered = traffic ? runTraffic(world, o, serve) : connected;
     if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
 
+    CommG.attach(nullptr);
+    server.reset();
     std::string report;
     const bool clean = world.halt(report);
     std::printf("halt      %s\n", report.c_str());

@@ -4,11 +4,12 @@
 
 #include <filesystem>
 
-#include "driver/adapter/adapter.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
 #include "emulator/card/station_firmware.h"
+#include "lab/adapter_readout.h"
 #include "lab/lab_registry.h"
+#include "outside/devlink/station_announcement.h"
 
 namespace lab {
 namespace {
@@ -35,11 +36,13 @@ constexpr uint8_t kAdHocChannel = 3;
 constexpr uint16_t kLabEtherType = 0x88B5;
 // Air time between rounds, so that a capture shows the frames spread out.
 constexpr uint64_t kRoundMicroseconds = 1000;
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG kDirectedAndBroadcast = 0x0001 | 0x0008;
+constexpr uint32_t kDirectedAndBroadcast = kFilterDirected | kFilterBroadcast;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
-constexpr ULONG kKernelFilter = kDirectedAndBroadcast | 0x0004;
+constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | kFilterAllMulticast;
+
+std::array<uint8_t, 4> labAddress(size_t n) {
+    return {10, 36, 0, static_cast<uint8_t>(n)};
+}
 
 }  // namespace
 
@@ -117,6 +120,8 @@ bool World::start(const WorldOptions& options, std::string& error) {
         model->setLong(emulator::kLongStationAddress, address);
         a.card->setFirmwareModel(std::move(model));
         a.card->attachMedium(medium_, 1);
+        if (i == 0)
+            a.card->setSmartCard(&smartCard_);
         host_->bus().attach(kFirstPort + i * kPortStride, 16, kFirstIrq + i, *a.card);
         a.protocol = std::make_unique<TrafficProtocol>();
         adapters_.push_back(std::move(a));
@@ -134,14 +139,18 @@ bool World::start(const WorldOptions& options, std::string& error) {
         a.miniport = &host_->initialize(setup);
         if (a.miniport->initializeStatus() != NDIS_STATUS_SUCCESS) {
             error = "adapter " + std::to_string(i + 1) + " did not start";
+            if (!a.miniport->configurationFailure().empty())
+                error += ": its configuration " + a.miniport->configurationFailure();
             return false;
         }
         // As a protocol binds: the station address, then the packet filter.
-        host_->query(*a.miniport, OID_802_3_CURRENT_ADDRESS, a.address.data(), 6);
-        host_->set(*a.miniport, OID_GEN_CURRENT_PACKET_FILTER, &kDirectedAndBroadcast,
-                   sizeof kDirectedAndBroadcast);
+        a.address = QueryStationAddress(*host_, *a.miniport);
+        SetPacketFilter(*host_, *a.miniport, kDirectedAndBroadcast);
         host_->bind(*a.miniport, *a.protocol);
-        a.manager = std::make_unique<kranman::StationManager>(*kranman_, kranman_->adapters()[i],
+        a.id = kranman_->adapters()[i];
+        a.manager = std::make_unique<kranman::StationManager>(*kranman_, a.id,
+                                                              [this] { host_->pumpInterrupts(); });
+        a.channel = std::make_unique<devlink::KranmanChannel>(*kranman_, a.id, *a.manager,
                                                               [this] { host_->pumpInterrupts(); });
     }
     return true;
@@ -176,7 +185,20 @@ bool World::connect(std::string& error) {
             return false;
         }
     }
+    announceStations();
     return true;
+}
+
+void World::announceStations() {
+    if (!options_.adHoc)
+        return;
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        devlink::StationAnnouncement a;
+        std::copy(adapters_[i].address.begin(), adapters_[i].address.end(), a.station.begin());
+        a.name = "lab-station-" + std::to_string(i + 1);
+        a.ipAddress = labAddress(i + 1);
+        send(adapters_[i], devlink::AnnouncementFrame(a));
+    }
 }
 
 void World::round(size_t payload) {
@@ -207,27 +229,27 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
     host_->pumpInterrupts();
 }
 
-bool World::bindTaps(std::string& error) {
+bool World::bindTaps(const LabNames& names, std::string& error) {
     framesArrived_ = std::make_unique<FramesArrived>();
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
-        const std::string n = std::to_string(i + 1);
+        const size_t n = i + 1;
         a.netns = std::make_unique<NetNamespace>();
-        if (!a.netns->create("kranlab" + n, error))
+        if (!a.netns->create(names.adapterNamespace(n), error))
             return false;
-        a.tap = TapInterface::create("kran" + n, error);
+        a.tap = TapInterface::create(LabNames::passingName(n), error);
         if (!a.tap || !a.tap->setAddress(a.address, error) ||
-            !a.netns->adopt(a.tap->name(), "10.36.0." + n + "/24", error))
+            !a.netns->adopt(a.tap->name(), LabNames::adapterInterface(n),
+                            "10.36.0." + std::to_string(n) + "/24", error))
             return false;
-        host_->set(*a.miniport, OID_GEN_CURRENT_PACKET_FILTER, &kKernelFilter,
-                   sizeof kKernelFilter);
-        const auto* adapter = static_cast<const Adapter*>(a.miniport->context());
-        a.tap->setCarrier(adapter->MediaState == MEDIA_CONNECTED);
+        a.tap->renamed(LabNames::adapterInterface(n));
+        SetPacketFilter(*host_, *a.miniport, kKernelFilter);
+        a.tap->setCarrier(ReadAdapter(*host_, *a.miniport, *a.channel).connected);
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
         a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd());
     }
-    wire_ = WiredTap::create(*labNet_, "10.36.0.254/24", framesArrived_->fd(), error);
+    wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), error);
     return wire_ != nullptr;
 }
 
@@ -256,18 +278,25 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     }
 }
 
+// Only the IBSS's starter announces it on the emulated air, so when the starter had to join
+// again the IBSS may be a new one, and every other adapter joins again too.
 int World::hangCheck() {
     int resets = 0;
-    for (LabAdapter& a : adapters_) {
+    bool starterRejoined = false;
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        LabAdapter& a = adapters_[i];
         if (host_->checkForHang(*a.miniport).resetAsked)
             ++resets;
         const auto report = kranman_->report(a.id);
         const unsigned told = report ? report->resets : a.resetsSeen;
-        if (told != a.resetsSeen || !a.manager->linkUp()) {
-            a.resetsSeen = told;
+        const bool lost = told != a.resetsSeen || !a.manager->linkUp();
+        a.resetsSeen = told;
+        if (lost || (options_.adHoc && starterRejoined)) {
             rejoin(a);
+            starterRejoined = starterRejoined || i == 0;
         }
     }
+    announceStations();
     return resets;
 }
 

@@ -13,11 +13,14 @@
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
 #include "emulator/radio/pcap_capture.h"
+#include "lab/lab_names.h"
+#include "lab/lab_smart_card.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
 #include "lab/tap_reader.h"
 #include "lab/tap_writer.h"
 #include "lab/wired_tap.h"
+#include "outside/devlink/kranman_channel.h"
 #include "outside/kranman/kranman.h"
 #include "outside/kranman/station_manager.h"
 #include "platform/ndis/host.h"
@@ -57,6 +60,8 @@ struct LabAdapter {
     std::unique_ptr<TrafficProtocol> protocol;
     kranman::AdapterId id{};
     std::unique_ptr<kranman::StationManager> manager;
+    // The adapter's device channel, as the user-mode side reaches it.
+    std::unique_ptr<devlink::KranmanChannel> channel;
     emulator::MacAddress address{};
     // Resets of the adapter the management driver has been told of and answered.
     unsigned resetsSeen = 0;
@@ -93,14 +98,18 @@ class World {
     // One round: every adapter sends a frame of the payload to the next one.
     void round(size_t payload);
     // Binds adapter n (from 1) to the TAP interface "kran<n>" in the network namespace
-    // "kranlab<n>" with the address 10.36.0.<n>/24, and LabNet's wired side to "kranwire"
-    // with 10.36.0.254/24 (root only); false with a message.
-    bool bindTaps(std::string& error);
+    // names.adapterNamespace(n) with the address 10.36.0.<n>/24, and LabNet's wired side to
+    // "kranwire" in names.wireNamespace() with 10.36.0.254/24 (root only); false with a
+    // message.
+    bool bindTaps(const LabNames& names, std::string& error);
     // Waits up to the timeout for frames on the TAP interfaces and sends what came.
     void forwardTapFrames(int timeoutMilliseconds);
     // The periodic hang check of every adapter; the management driver joins again after a
-    // reset or a lost link. The number of resets asked for.
+    // reset or a lost link, and in an IBSS every adapter announces itself again. The number
+    // of resets asked for.
     int hangCheck();
+    // In an IBSS, adapter n announces itself as "lab-station-<n>" with 10.36.0.<n>.
+    void announceStations();
     // Puts the fault on the first card; clearFault takes it away again (a removed card
     // comes back, a fatal event has already done its work).
     void injectFault(LabFault fault);
@@ -133,6 +142,8 @@ class World {
     std::unique_ptr<emulator::AccessPoint> labNet_;
     std::vector<std::unique_ptr<emulator::AccessPoint>> neighbours_;
     std::unique_ptr<WiredTap> wire_;
+    // In the first adapter's reader.
+    LabSmartCard smartCard_;
     // Outlives the adapters' readers, which signal it.
     std::unique_ptr<FramesArrived> framesArrived_;
     std::unique_ptr<emulator::PcapCapture> capture_;

@@ -48,13 +48,15 @@ bool NetNamespace::create(const std::string& name, std::string& error) {
     return true;
 }
 
-bool NetNamespace::adopt(const std::string& interface, const std::string& address,
-                         std::string& error) {
+bool NetNamespace::adopt(const std::string& interface, const std::string& newName,
+                         const std::string& address, std::string& error) {
     const bool adopted = ip({"link", "set", interface, "netns", name_}) &&
-                         ip({"-n", name_, "addr", "add", address, "dev", interface}) &&
-                         ip({"-n", name_, "link", "set", interface, "up"});
+                         ip({"-n", name_, "link", "set", interface, "name", newName}) &&
+                         ip({"-n", name_, "addr", "add", address, "dev", newName}) &&
+                         ip({"-n", name_, "link", "set", newName, "up"});
     if (!adopted)
-        error = "cannot move " + interface + " into " + name_ + " with address " + address;
+        error = "cannot move " + interface + " into " + name_ + " as " + newName +
+                " with address " + address;
     return adopted;
 }
 

@@ -10,7 +10,9 @@ class NetNamespace {
   public:
     // Replaces a namespace of the name left by an earlier run; false with the reason.
     bool create(const std::string& name, std::string& error);
-    bool adopt(const std::string& interface, const std::string& address, std::string& error);
+    // Moves the interface in, names it newName there, gives it the address and brings it up.
+    bool adopt(const std::string& interface, const std::string& newName, const std::string& address,
+               std::string& error);
     // Deletes the namespace again.
     ~NetNamespace();
 

@@ -19,6 +19,8 @@ class TapInterface {
     TapInterface& operator=(const TapInterface&) = delete;
 
     const std::string& name() const { return name_; }
+    // The name it was given since (in another network namespace).
+    void renamed(std::string name) { name_ = std::move(name); }
     // The descriptor to poll for frames; it never blocks.
     int fd() const { return fd_; }
 

@@ -14,16 +14,17 @@ constexpr uint16_t kLeastEtherType = 0x0600;
 }  // namespace
 
 std::unique_ptr<WiredTap> WiredTap::create(emulator::AccessPoint& accessPoint,
-                                           const std::string& address, int wakeFd,
-                                           std::string& error) {
+                                           const LabNames& names, const std::string& address,
+                                           int wakeFd, std::string& error) {
     std::unique_ptr<WiredTap> wire(new WiredTap(accessPoint));
     wire->netns_ = std::make_unique<NetNamespace>();
-    if (!wire->netns_->create("kranlabwire", error))
+    if (!wire->netns_->create(names.wireNamespace(), error))
         return nullptr;
-    wire->tap_ = TapInterface::create("kranwire", error);
+    wire->tap_ = TapInterface::create(LabNames::passingName(0), error);
     if (!wire->tap_ || !wire->tap_->setAddress(kWireAddress, error) ||
-        !wire->netns_->adopt(wire->tap_->name(), address, error))
+        !wire->netns_->adopt(wire->tap_->name(), LabNames::wireInterface(), address, error))
         return nullptr;
+    wire->tap_->renamed(LabNames::wireInterface());
     wire->writer_ = std::make_unique<TapWriter>(*wire->tap_);
     wire->reader_ = std::make_unique<TapReader>(*wire->tap_, wakeFd);
     accessPoint.setWiredPort(wire.get());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulator/radio/access_point.h"
+#include "lab/lab_names.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
 #include "lab/tap_reader.h"
@@ -18,12 +19,12 @@ namespace lab {
 
 class WiredTap : public emulator::WiredPort {
   public:
-    // The interface "kranwire" with the address in the namespace "kranlabwire"; null with a
+    // The interface "kranwire" with the address in the lab's wire namespace; null with a
     // message. The access point's wired side is the interface until it is destroyed.
     // Frames the kernel sends on it make wakeFd readable.
     static std::unique_ptr<WiredTap> create(emulator::AccessPoint& accessPoint,
-                                            const std::string& address, int wakeFd,
-                                            std::string& error);
+                                            const LabNames& names, const std::string& address,
+                                            int wakeFd, std::string& error);
     ~WiredTap() override;
 
     void fromAir(const emulator::MacAddress& destination, const emulator::MacAddress& source,

@@ -1,26 +1,17 @@
 #include "outside/corekit/log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
+
+#include "platform/win32/registry/user_files.h"
 
 LOG errlog;
 
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-void createFolders(const std::string& file) {
-    for (size_t slash = file.find('/', 1); slash != std::string::npos;
-         slash = file.find('/', slash + 1))
-        mkdir(file.substr(0, slash).c_str(), 0700);
-}
 
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
@@ -31,14 +22,26 @@ std::string timestamp() {
     return text;
 }
 
+// The line each log is given piece by piece on this thread, until its newline. What a
+// thread leaves unfinished is written when the thread ends.
+struct PendingLines {
+    ~PendingLines() {
+        for (auto& [log, line] : lines)
+            if (!line.empty())
+                log->writeLine(line + "\n");
+    }
+    std::map<LOG*, std::string> lines;
+};
+
+thread_local PendingLines pending;
+
 }  // namespace
 
 std::string LogFilePath() {
-    if (std::string path = environment("W36X_LOG"); !path.empty())
+    if (const char* path = std::getenv("W36X_LOG"); path && *path)
         return path;
-    if (std::string state = environment("XDG_STATE_HOME"); !state.empty())
-        return state + "/w36x/corekit.log";
-    return environment("HOME") + "/.local/state/w36x/corekit.log";
+    const std::string state = win32::UserStateFolder();
+    return state.empty() ? "" : state + "/w36x/corekit.log";
 }
 
 LOG& LOG::operator<<(const char* text) {
@@ -52,22 +55,26 @@ LOG& LOG::operator<<(int value) {
 }
 
 void LOG::write(const std::string& text) {
-    std::lock_guard guard(lock_);
-    std::string out;
+    std::string& line = pending.lines[this];
     for (char c : text) {
-        if (atLineStart_)
-            out += timestamp();
-        out += c;
-        atLineStart_ = c == '\n';
+        if (line.empty())
+            line = timestamp();
+        line += c;
+        if (c == '\n') {
+            writeLine(line);
+            line.clear();
+        }
     }
-    const std::string path = LogFilePath();
-    createFolders(path);
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+void LOG::writeLine(const std::string& line) {
+    std::lock_guard guard(lock_);
+    std::string reason;
+    const int fd = win32::OpenPrivateFile(LogFilePath(), O_WRONLY | O_APPEND, reason);
     if (fd < 0)
         return;
-    fchmod(fd, 0600);
-    for (size_t done = 0; done < out.size();) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n <= 0)
             break;
         done += static_cast<size_t>(n);

@@ -23,7 +23,10 @@ class COREKIT_API PERSONALKEYITEM {
 
     int GetKind() const { return kind_; }
     int IsReadOnly() const { return kind_ == PersonalKeyReadOnly; }
-    PERSONALWEPKEY* GetKey() { return &key_; }
+    // The key, to read; a read-only item hands out nothing else.
+    const PERSONALWEPKEY* GetKey() const { return &key_; }
+    // The key, to change before Save; nullptr for a read-only item.
+    PERSONALWEPKEY* GetEditableKey() { return IsReadOnly() ? nullptr : &key_; }
     PERSONALKEYITEM* GetNext() const { return next_; }
     // Stores the item's key; 0 for a read-only item or when the registry refuses.
     int Save();

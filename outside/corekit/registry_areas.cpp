@@ -1,11 +1,13 @@
 #include "outside/corekit/registry_areas.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr const char* areaKeys[] = {
-    "SOFTWARE\\W36x\\Installation Data",
+    kInstallationDataKey,
     "SOFTWARE\\W36x\\Global Settings",
     "SOFTWARE\\W36x\\Profiles",
     nullptr,
@@ -37,17 +39,19 @@ std::string RegistryAreaKey(int area) {
     return areaKeys[area];
 }
 
-HKEY OpenRegistryArea(int area, const char* path, REGSAM access, bool create) {
+HKEY OpenRegistryArea(int area, const char* path, REGSAM access, bool create, LONG* error) {
+    LONG ignored = ERROR_SUCCESS;
+    LONG& status = error ? *error : ignored;
     std::string key = RegistryAreaKey(area);
+    status = ERROR_BADKEY;
     if (key.empty())
         return nullptr;
     if (path && *path)
         key += std::string("\\") + path;
     HKEY result = nullptr;
-    LONG status = create
-                      ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr,
-                                        REG_OPTION_NON_VOLATILE, access, nullptr, &result, nullptr)
-                      : RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &result);
+    status = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, access, nullptr, &result, nullptr)
+                    : RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &result);
     return status == ERROR_SUCCESS ? result : nullptr;
 }
 
@@ -67,18 +71,24 @@ int GetRegistrySubInt(int area, const char* path, const char* name, int* out) {
 }
 
 int GetRegistrySubStr(int area, const char* path, const char* name, char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
     Key key(area, path, KEY_QUERY_VALUE, false);
-    if (!key.get() || !buffer || size <= 0)
-        return 0;
     DWORD type = 0;
-    DWORD bytes = static_cast<DWORD>(size);
-    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                         &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        buffer[0] = '\0';
+    DWORD bytes = 0;
+    if (!key.get() ||
+        RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
         return 0;
-    }
-    buffer[bytes < static_cast<DWORD>(size) ? bytes : size - 1] = '\0';
+    std::vector<BYTE> text(bytes);
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, text.data(), &bytes) != ERROR_SUCCESS)
+        return 0;
+    const auto end =
+        std::find(text.begin(), text.begin() + std::min<size_t>(bytes, text.size()), 0);
+    const size_t length = std::min<size_t>(end - text.begin(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
     return 1;
 }
 
@@ -97,8 +107,14 @@ int SetRegistrySubStr(int area, const char* path, const char* name, const char* 
                           static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
 }
 
+// A key name cut short would name another key: one too long for the buffer is refused.
 int GetHeronTCPIPSettingRegDir95(char* buffer) {
-    return GetRegistrySubStr(0, "Installation", "TcpipSettingsKey", buffer,
-                             TcpipSettingsKeyChars) &&
-           buffer[0] != '\0';
+    char text[TcpipSettingsKeyChars + 1];
+    if (!buffer || !GetRegistrySubStr(0, "Installation", "TcpipSettingsKey", text, sizeof text))
+        return 0;
+    const size_t length = std::strlen(text);
+    if (length == 0 || length >= TcpipSettingsKeyChars)
+        return 0;
+    std::memcpy(buffer, text, length + 1);
+    return 1;
 }

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outside/corekit/log.h"
 #include "outside/corekit/registry_areas.h"
-#include "outside/corekit/registry_search.h"
 
 namespace {
 
 TDBASEMANAGER manager;
+constexpr DWORD kMaxValueNameChars = 16384;
 
 }  // namespace
 
@@ -26,34 +27,49 @@ TDBASE::TDBASE(const char* name) : name_(name ? name : "") {}
 TDBASE::~TDBASE() = default;
 
 int TDBASE::Load(int, int, int area, const char* path) {
-    HKEY key = OpenRegistryArea(area, path, KEY_QUERY_VALUE, false);
-    REGFS* search = RegFindFirst(area, path);
-    if (!key || !search) {
-        if (key)
-            RegCloseKey(key);
-        RegFindClose(search);
+    LONG error = ERROR_SUCCESS;
+    HKEY key = OpenRegistryArea(area, path, KEY_QUERY_VALUE, false, &error);
+    if (!key && error == ERROR_FILE_NOT_FOUND) {
+        values_.clear();
+        area_ = area;
+        path_ = path ? path : "";
         return 0;
     }
-    values_.clear();
-    for (; search->Valid; RegFindNext(search)) {
+    if (!key) {
+        logFailure("cannot be read", error);
+        return 0;
+    }
+    std::map<std::string, Value, Caseless> loaded;
+    std::string name(kMaxValueNameChars, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD chars = kMaxValueNameChars;
         DWORD type = 0;
         DWORD size = 0;
-        if (RegQueryValueExA(key, search->Name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            continue;
+        error = RegEnumValueA(key, index, name.data(), &chars, nullptr, &type, nullptr, &size);
+        if (error != ERROR_SUCCESS)
+            break;
         std::vector<BYTE> data(size + 1, 0);
-        if (RegQueryValueExA(key, search->Name, nullptr, &type, data.data(), &size) !=
-            ERROR_SUCCESS)
-            continue;
+        chars = kMaxValueNameChars;
+        error = RegEnumValueA(key, index, name.data(), &chars, nullptr, &type, data.data(), &size);
+        if (error != ERROR_SUCCESS)
+            break;
+        const std::string valueName(name.data(), chars);
         if (type == REG_DWORD && size == sizeof(DWORD)) {
             DWORD number = 0;
             std::memcpy(&number, data.data(), sizeof(number));
-            SetInt(search->Name, static_cast<int>(number));
+            loaded.insert_or_assign(valueName, Value{false, static_cast<int>(number),
+                                                     std::to_string(static_cast<int>(number))});
         } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
-            SetStr(search->Name, reinterpret_cast<const char*>(data.data()));
+            loaded.insert_or_assign(valueName,
+                                    Value{true, 0, reinterpret_cast<const char*>(data.data())});
         }
     }
-    RegFindClose(search);
     RegCloseKey(key);
+    if (error != ERROR_NO_MORE_ITEMS) {
+        logFailure("cannot be read", error);
+        return 0;
+    }
+    values_ = std::move(loaded);
     area_ = area;
     path_ = path ? path : "";
     return 1;
@@ -88,13 +104,37 @@ int TDBASE::SetStr(const char* key, const char* text) {
 int TDBASE::Save() {
     if (area_ < 0)
         return 0;
-    int saved = 1;
+    std::vector<RegistryValueWrite> writes;
     for (const auto& [key, value] : values_) {
-        saved &= value.isText
-                     ? SetRegistrySubStr(area_, path_.c_str(), key.c_str(), value.text.c_str())
-                     : SetRegistrySubInt(area_, path_.c_str(), key.c_str(), value.number);
+        RegistryValueWrite& w = writes.emplace_back();
+        w.name = key;
+        if (value.isText) {
+            w.type = REG_SZ;
+            w.data.assign(value.text.begin(), value.text.end());
+            w.data.push_back(0);
+        } else {
+            const auto number = static_cast<DWORD>(value.number);
+            w.type = REG_DWORD;
+            w.data.resize(sizeof(number));
+            std::memcpy(w.data.data(), &number, sizeof(number));
+        }
     }
-    return saved;
+    LONG error = ERROR_SUCCESS;
+    HKEY key = OpenRegistryArea(area_, path_.c_str(), KEY_SET_VALUE, true, &error);
+    if (key) {
+        error = RegistrySetValues(key, writes);
+        RegCloseKey(key);
+    }
+    if (error != ERROR_SUCCESS) {
+        logFailure("cannot be saved", error);
+        return 0;
+    }
+    return 1;
+}
+
+void TDBASE::logFailure(const char* what, LONG error) const {
+    errlog << "settings " << name_.c_str() << " " << what << ": "
+           << RegistryErrorText(error).c_str() << "\n";
 }
 
 int TDBASE::Add(const TDBASE* other) {

@@ -22,7 +22,10 @@ class COREKIT_API TDBASE {
     const char* Name() const { return name_.c_str(); }
 
     // Replaces the values with those stored at area\path and makes that key the set's store.
-    // The first two arguments are accepted and not used. 0 when the key cannot be opened.
+    // The first two arguments are accepted and not used. A key that does not exist yet
+    // empties the set and still becomes its store (the first Save creates it), answering 0.
+    // A key that cannot be read leaves the set as it was, answers 0 and is logged with
+    // the registry's reason.
     int Load(int, int, int area, const char* path);
 
     // The value; 0 when absent. A text value reads as its leading decimal number.
@@ -34,9 +37,9 @@ class COREKIT_API TDBASE {
     int SetInt(const char* key, int value);
     int SetStr(const char* key, const char* text);
 
-    // Writes every value to the store, one registry transaction per value in key order; 0 when
-    // the set was never loaded or a write failed. A crash during Save can leave the values of
-    // keys before some point new and the rest old, each value whole.
+    // Writes every value to the store in one registry transaction, creating the key when it
+    // is missing: all values or none. 0 when the set has no store (never loaded) or the
+    // write failed (logged with the registry's reason).
     int Save();
 
     // Copies every value of other into this set, overwriting values of the same key.
@@ -51,6 +54,8 @@ class COREKIT_API TDBASE {
         int number;
         std::string text;
     };
+
+    void logFailure(const char* what, int error) const;
 
     std::string name_;
     int area_ = -1;

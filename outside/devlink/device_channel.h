@@ -33,6 +33,9 @@ class DeviceChannel {
     virtual StationState station() const = 0;
     // Leaves the network the station is in.
     virtual bool leave() = 0;
+    // A number that moves whenever the management driver reports a change of the adapter
+    // (an event such as a link change, a scan, a join or leave, a reset).
+    virtual uint64_t changes() const = 0;
 };
 
 }  // namespace devlink

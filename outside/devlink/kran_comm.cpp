@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "driver/management/request_codes.h"
 #include "outside/devlink/device_channel.h"
+#include "outside/devlink/device_replies.h"
+#include "outside/devlink/socket_channel.h"
+#include "outside/devlink/station_announcement.h"
 #include "outside/kranman/request_fields.h"
 
 KRAN_COMM CommG;
@@ -20,6 +25,14 @@ constexpr uint32_t kAttributeStationAddress = 0x404;
 constexpr uint16_t kCapabilityEss = 0x0001;
 constexpr uint16_t kCapabilityIbss = 0x0002;
 constexpr uint16_t kCapabilityPrivacy = 0x0010;
+constexpr uint32_t kStationAdHocPeer = 0x40;
+constexpr uint32_t kStationTableMost = 63;
+constexpr uint32_t kStationEntryBytes = 14;
+constexpr uint32_t kStationDetailBytes = 46;
+// The most a maker-protocol frame takes in the adapter's ring, and how many are read at
+// one refresh at most.
+constexpr uint32_t kVendorFrameMost = 1022;
+constexpr int kVendorFramesPerRefresh = 64;
 // Subcommand 13 carries the reader header (the unit's length, the answer room, a reserved
 // word) before the unit; the adapter returns at most 256 answer bytes.
 constexpr size_t kReaderHeaderBytes = 6;
@@ -27,6 +40,22 @@ constexpr uint32_t kReplyMost = 256;
 // Selecting the master file brings the card to its first state; the reader has no reset
 // of its own.
 const Bytes kSelectMasterFile = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
+
+// With W36X_DEVICE naming a device socket, CommG reaches the adapter behind it.
+struct EnvironmentChannel {
+    EnvironmentChannel() {
+        const char* path = std::getenv("W36X_DEVICE");
+        if (!path || !*path)
+            return;
+        channel = std::make_unique<devlink::SocketChannel>(path);
+        CommG.attach(channel.get());
+    }
+    ~EnvironmentChannel() {
+        if (channel)
+            CommG.attach(nullptr);
+    }
+    std::unique_ptr<devlink::SocketChannel> channel;
+} environmentChannel;
 
 Bytes attributeInput(uint32_t id) {
     Bytes in(4, 0);
@@ -40,10 +69,21 @@ void copyName(char (&to)[33], const uint8_t* from, size_t length) {
     to[length] = '\0';
 }
 
+void copyName(char (&to)[33], const std::string& from) {
+    copyName(to, reinterpret_cast<const uint8_t*>(from.data()), from.size());
+}
+
+uint16_t signalAndNoise(uint16_t signalWord) {
+    const auto signal = static_cast<uint16_t>(std::min<uint16_t>(signalWord, 0xFF));
+    return static_cast<uint16_t>(signal << 8 | kScanNoiseLevel);
+}
+
+// A network as the scan found it, or the joined one for its stations.
 ScanEntry entryOf(const BssDescription& d) {
     ScanEntry e{};
-    e.Kind = (d.Capability & kCapabilityIbss) ? kScanKindStation : kScanKindAccessPoint;
-    copyName(e.NetworkName, d.Ssid, d.SsidLength);
+    e.Kind = (d.Capability & kCapabilityIbss) ? kScanKindAdHocNetwork : kScanKindAccessPoint;
+    const uint32_t ssidLength = d.SsidLength;
+    copyName(e.NetworkName, d.Ssid, std::min<uint32_t>(ssidLength, sizeof d.Ssid));
     std::memcpy(e.Address, d.Bssid, sizeof(e.Address));
     e.Channel = d.Channel;
     e.Flags = (d.Capability & kCapabilityEss) ? kScanListedInInfrastructure : 0;
@@ -51,7 +91,8 @@ ScanEntry entryOf(const BssDescription& d) {
     e.RateCount = static_cast<int32_t>(std::min<uint32_t>(rateCount, 16));
     for (int32_t i = 0; i < e.RateCount; ++i)
         e.Rates[i] = d.Rates[i];
-    e.SignalNoise = d.SignalWord;
+    const uint16_t signalWord = d.SignalWord;
+    e.SignalNoise = signalAndNoise(signalWord);
     e.Workload = -1;
     return e;
 }
@@ -69,62 +110,119 @@ std::optional<Bytes> exchange(devlink::DeviceChannel& channel, const uint8_t* un
     kranman::putField<uint16_t>(input, 8, static_cast<uint16_t>(kReplyMost));
     input.insert(input.end(), unit, unit + length);
     auto reply = channel.request(REQ_SUBCOMMAND_13, std::move(input), 8 + kReplyMost);
-    if (!reply || reply->status != 0)
-        return std::nullopt;
-    const uint16_t n = kranman::getField<uint16_t>(reply->output, 4);
-    if (reply->output.size() < 8u + n)
-        return std::nullopt;
-    return Bytes(reply->output.begin() + 8, reply->output.begin() + 8 + n);
+    return reply ? devlink::ReaderAnswerOf(*reply) : std::nullopt;
 }
 
 }  // namespace
 
 void KRAN_COMM::attach(devlink::DeviceChannel* channel) {
-    channel_ = channel;
-    smartCardSession_ = false;
+    {
+        std::lock_guard guard(refreshing_);
+        channel_ = channel;
+        smartCardSession_ = false;
+        announced_.clear();
+    }
     refresh();
+}
+
+uint64_t KRAN_COMM::changes() const {
+    return channel_ ? channel_->changes() : 0;
 }
 
 // Each member is written once, from a complete reading, so readers without a lock never
 // see the link drop between two readings that both have it.
 void KRAN_COMM::refresh() {
-    KRAN_COMM next;
+    std::lock_guard guard(refreshing_);
+    auto next = std::make_unique<KRAN_COMM>();
     if (channel_)
-        next.readFrom(*channel_);
-    LinkUp = next.LinkUp;
-    std::memcpy(CardAddress, next.CardAddress, sizeof(CardAddress));
-    Secure = next.Secure;
-    std::memcpy(ScanTable, next.ScanTable, sizeof(ScanTable));
-    ScanCount = next.ScanCount;
-    ConnectionHandle = next.ConnectionHandle;
-    std::memcpy(NetworkName, next.NetworkName, sizeof(NetworkName));
-    ModeFlags = next.ModeFlags;
+        readInto(*channel_, *next);
+    LinkUp = next->LinkUp;
+    std::memcpy(CardAddress, next->CardAddress, sizeof(CardAddress));
+    Secure = next->Secure;
+    std::memcpy(ScanTable, next->ScanTable, sizeof(ScanTable));
+    ScanCount = next->ScanCount;
+    ConnectionHandle = next->ConnectionHandle;
+    std::memcpy(NetworkName, next->NetworkName, sizeof(NetworkName));
+    ModeFlags = next->ModeFlags;
 }
 
-void KRAN_COMM::readFrom(devlink::DeviceChannel& channel) {
-    auto address = channel.request(REQ_GET_ATTRIBUTE, attributeInput(kAttributeStationAddress), 12);
-    if (!address || address->status != 0 ||
-        kranman::getField<uint16_t>(address->output, 4) != sizeof(CardAddress))
+void KRAN_COMM::readInto(devlink::DeviceChannel& channel, KRAN_COMM& next) {
+    const auto reply =
+        channel.request(REQ_GET_ATTRIBUTE, attributeInput(kAttributeStationAddress), 12);
+    const auto address = reply ? devlink::StationAddressOf(*reply) : std::nullopt;
+    if (!address)
         return;
-    std::memcpy(CardAddress, address->output.data() + 6, sizeof(CardAddress));
+    std::copy(address->begin(), address->end(), next.CardAddress);
 
     const devlink::StationState station = channel.station();
-    ScanCount = static_cast<int32_t>(std::min<size_t>(station.scanTable.size(), kScanTableRoom));
-    for (int32_t i = 0; i < ScanCount; ++i)
-        ScanTable[i] = entryOf(station.scanTable[i]);
+    next.ScanCount =
+        static_cast<int32_t>(std::min<size_t>(station.scanTable.size(), kScanTableRoom));
+    for (int32_t i = 0; i < next.ScanCount; ++i)
+        next.ScanTable[i] = entryOf(station.scanTable[i]);
     if (!station.linkUp)
         return;
-    auto current = channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
-    if (!current || current->status != 0 || current->output.size() < 4 + sizeof(BssDescription))
+    const auto current =
+        channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
+    const auto bss = current ? devlink::CurrentBssOf(*current) : std::nullopt;
+    if (!bss)
         return;
-    BssDescription bss;
-    std::memcpy(&bss, current->output.data() + 4, sizeof(bss));
-    LinkUp = 1;
-    ConnectionHandle = 0;
-    Secure = (bss.Capability & kCapabilityPrivacy) ? 1 : 0;
-    ModeFlags = (bss.Capability & kCapabilityIbss) ? kModeAdHoc : 0;
-    copyName(NetworkName, reinterpret_cast<const uint8_t*>(station.networkName.data()),
-             station.networkName.size());
+    next.LinkUp = 1;
+    next.ConnectionHandle = 0;
+    next.Secure = (bss->Capability & kCapabilityPrivacy) ? 1 : 0;
+    next.ModeFlags = (bss->Capability & kCapabilityIbss) ? kModeAdHoc : 0;
+    copyName(next.NetworkName, station.networkName);
+    if (next.ModeFlags & kModeAdHoc) {
+        readAnnouncements(channel);
+        addAdHocStations(channel, next);
+    }
+}
+
+void KRAN_COMM::readAnnouncements(devlink::DeviceChannel& channel) {
+    for (int i = 0; i < kVendorFramesPerRefresh; ++i) {
+        const auto reply =
+            channel.request(REQ_READ_VENDOR_FRAME, Bytes(4, 0), 12 + kVendorFrameMost);
+        const auto frame = reply ? devlink::VendorFrameOf(*reply) : std::nullopt;
+        if (!frame)
+            return;
+        if (const auto a = devlink::AnnouncementOf(*frame))
+            announced_[a->station] = {a->name, a->ipAddress};
+    }
+}
+
+// Each peer is listed with what the joined network tells of it, the signal of its last
+// frame, and its name and address when it announced them.
+void KRAN_COMM::addAdHocStations(devlink::DeviceChannel& channel, KRAN_COMM& next) {
+    const auto current =
+        channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
+    const auto bss = current ? devlink::CurrentBssOf(*current) : std::nullopt;
+    Bytes in(8, 0);
+    kranman::putField<uint32_t>(in, 4, kStationTableMost);
+    const auto listing =
+        channel.request(REQ_READ_STATIONS, in, 12 + kStationTableMost * kStationEntryBytes);
+    const auto details =
+        channel.request(REQ_READ_STATION_DETAILS, in, 12 + kStationTableMost * kStationDetailBytes);
+    if (!bss || !listing)
+        return;
+    std::map<devlink::Address, uint16_t> signals;
+    if (details)
+        for (const devlink::StationWord& d : devlink::StationDetailsOf(*details))
+            signals[d.address] = static_cast<uint16_t>(d.word);
+    for (const devlink::StationWord& s : devlink::StationsOf(*listing)) {
+        // A group address is no station, though frames to it are charged to it.
+        const bool group = s.address[0] & 0x01;
+        if (!(s.word & kStationAdHocPeer) || group || next.ScanCount == kScanTableRoom)
+            continue;
+        ScanEntry e = entryOf(*bss);
+        e.Kind = kScanKindStation;
+        std::copy(s.address.begin(), s.address.end(), e.Address);
+        e.SignalNoise = signalAndNoise(signals[s.address]);
+        if (const auto found = announced_.find(s.address); found != announced_.end()) {
+            copyName(e.StationName, found->second.name);
+            for (size_t i = 0; i < 4; ++i)
+                e.IpAddress[i] = found->second.ipAddress[i];
+        }
+        next.ScanTable[next.ScanCount++] = e;
+    }
 }
 
 int KRAN_COMM::SmartCardReset() {

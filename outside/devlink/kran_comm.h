@@ -1,9 +1,17 @@
 // The process's channel to the adapter: the global CommG. Its public members are read
 // (and SmartCardInUse written) by the callers directly, without a lock; refresh() keeps
-// them current from the adapter.
+// them current from the adapter, and a CommRefresher run by the host calls it every second
+// and on every change the management driver reports.
+//
+// A process whose environment names a device socket in W36X_DEVICE (the lab serves one)
+// has CommG attached to the adapter behind it as soon as devlink is loaded.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "outside/devlink/devlink_api.h"
 
@@ -27,7 +35,11 @@ struct ScanEntry {
 };
 
 constexpr int32_t kScanKindAccessPoint = 1;
+constexpr int32_t kScanKindAdHocNetwork = 2;  // an IBSS the scan found, not a station of ours
 constexpr int32_t kScanKindStation = 3;
+// The card reports one signal value per network; the noise level beside it is a fixed floor,
+// so that signal 40 gives the quality 83.
+constexpr uint8_t kScanNoiseLevel = 10;
 constexpr uint8_t kScanListedInInfrastructure = 0x01;
 constexpr uint8_t kModeAdHoc = 0x02;
 constexpr int kScanTableRoom = 128;
@@ -59,14 +71,29 @@ class DEVLINK_API KRAN_COMM {
     // its use here.
     void attach(devlink::DeviceChannel* channel);
     // Reads the members anew from the adapter; with none they read "no card, no link".
+    // SmartCardInUse is its users' and stays as they set it.
     void refresh();
+    // A number that moves whenever the adapter reports a change; 0 without one.
+    uint64_t changes() const;
 
   private:
-    // Fills the members, which read "no card, no link", from the adapter.
-    void readFrom(devlink::DeviceChannel& channel);
+    // Fills the members of next, which read "no card, no link", from the adapter.
+    void readInto(devlink::DeviceChannel& channel, KRAN_COMM& next);
+    // The other stations of the joined IBSS, after the networks of the scan.
+    void addAdHocStations(devlink::DeviceChannel& channel, KRAN_COMM& next);
+    void readAnnouncements(devlink::DeviceChannel& channel);
+
+    struct Announced {
+        std::string name;
+        std::array<uint8_t, 4> ipAddress;
+    };
 
     devlink::DeviceChannel* channel_ = nullptr;
     bool smartCardSession_ = false;
+    // Held while the members are read and written.
+    std::mutex refreshing_;
+    // What the stations of ad hoc networks announced of themselves, by address.
+    std::map<std::array<uint8_t, 6>, Announced> announced_;
 };
 
 extern DEVLINK_API KRAN_COMM CommG;

@@ -30,4 +30,9 @@ bool KranmanChannel::leave() {
     return manager_.leave();
 }
 
+uint64_t KranmanChannel::changes() const {
+    const auto report = kranman_.report(adapter_);
+    return manager_.changes() + (report ? report->events.size() + report->resets : 0);
+}
+
 }  // namespace devlink

@@ -22,6 +22,7 @@ class DEVLINK_API KranmanChannel final : public DeviceChannel {
                                        uint32_t outputCapacity) override;
     StationState station() const override;
     bool leave() override;
+    uint64_t changes() const override;
 
   private:
     kranman::Kranman& kranman_;

@@ -44,6 +44,7 @@ bool StationManager::succeeded(uint32_t code, Bytes input, uint32_t capacity) {
 }
 
 bool StationManager::scan() {
+    ++changes_;
     Bytes in(0x5C, 0);
     for (uint32_t i = 0; i < kScanChannels; ++i)
         in[0x3C + i] = static_cast<uint8_t>(i + 1);
@@ -66,6 +67,7 @@ bool StationManager::scan() {
 }
 
 bool StationManager::connect(const std::string& networkName) {
+    ++changes_;
     const BssDescription* best = nullptr;
     for (const BssDescription& d : scanTable_)
         if (ssidOf(d) == networkName && (!best || d.SignalWord > best->SignalWord))
@@ -100,6 +102,7 @@ bool StationManager::connect(const std::string& networkName) {
 }
 
 bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel) {
+    ++changes_;
     Bytes in(0x4C, 0);
     const size_t ssidLength = std::min<size_t>(networkName.size(), 32);
     std::memcpy(in.data() + 4, networkName.data(), ssidLength);
@@ -118,6 +121,7 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
 }
 
 bool StationManager::leave() {
+    ++changes_;
     Bytes in(12, 0xFF);
     putField<uint16_t>(in, 4, 0);
     linked_ = false;

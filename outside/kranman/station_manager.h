@@ -33,6 +33,8 @@ class KRANMAN_API StationManager {
     // Joined to an IBSS, or associated with an access point, and not lost since.
     bool linkUp() const;
     const std::string& networkName() const { return networkName_; }
+    // Moves with every scan, join, start and leave asked for.
+    uint64_t changes() const { return changes_; }
 
   private:
     std::shared_ptr<Request> run(uint32_t code, std::vector<uint8_t> input, uint32_t capacity);
@@ -44,6 +46,7 @@ class KRANMAN_API StationManager {
     std::vector<BssDescription> scanTable_;
     std::string networkName_;
     bool linked_ = false;
+    uint64_t changes_ = 0;
     size_t eventsSeen_ = 0;
 };
 

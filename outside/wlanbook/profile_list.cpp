@@ -11,6 +11,7 @@ constexpr int kProfilesArea = 2;
 }  // namespace
 
 int PROFILELIST::Load() {
+    loaded_ = true;
     profiles_.clear();
     REGFS* search = RegFindFirstDir(kProfilesArea, "");
     if (!search)
@@ -24,11 +25,21 @@ int PROFILELIST::Load() {
     return 1;
 }
 
-TDBASE* PROFILELIST::Get(int index) const {
+void PROFILELIST::loadOnce() {
+    if (!loaded_)
+        Load();
+}
+
+int PROFILELIST::GetCount() {
+    loadOnce();
+    return static_cast<int>(profiles_.size());
+}
+
+TDBASE* PROFILELIST::Get(int index) {
     return index >= 0 && index < GetCount() ? profiles_[index].get() : nullptr;
 }
 
-const char* PROFILELIST::GetName(int index) const {
+const char* PROFILELIST::GetName(int index) {
     const TDBASE* profile = Get(index);
     return profile ? profile->Name() : nullptr;
 }

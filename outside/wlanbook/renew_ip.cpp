@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
+#include "outside/corekit/log.h"
 #include "outside/devlink/kran_comm.h"
 
 extern char** environ;
@@ -47,6 +50,23 @@ int run(const DhcpClient& client, const std::string& interface) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+std::string outcome(RenewResult result, const std::vector<DhcpClient>& clients) {
+    switch (result) {
+        case RenewResult::Renewed:
+            return "renewed";
+        case RenewResult::NoInterface:
+            return "no network interface has the card's address";
+        case RenewResult::Failed:
+            return "the DHCP client reported a failure";
+        case RenewResult::NoClient:
+            break;
+    }
+    std::string tried;
+    for (const DhcpClient& c : clients)
+        tried += (tried.empty() ? "" : ", ") + c.program;
+    return "no DHCP client is installed (tried " + tried + ")";
+}
+
 }  // namespace
 
 std::string InterfaceWithAddress(const std::filesystem::path& netRoot, const uint8_t address[6]) {
@@ -76,8 +96,28 @@ RenewResult RenewLease(const std::filesystem::path& netRoot, const uint8_t addre
     return RenewResult::NoClient;
 }
 
+std::future<RenewResult> StartLeaseRenewal(std::filesystem::path netRoot, const uint8_t address[6],
+                                           std::vector<DhcpClient> clients) {
+    std::promise<RenewResult> done;
+    std::future<RenewResult> result = done.get_future();
+    std::array<uint8_t, 6> card;
+    std::copy(address, address + 6, card.begin());
+    std::thread([netRoot = std::move(netRoot), card, clients = std::move(clients),
+                 done = std::move(done)]() mutable {
+        const RenewResult r = RenewLease(netRoot, card.data(), clients);
+        errlog << "DHCP renewal: " << outcome(r, clients).c_str() << "\n";
+        done.set_value(r);
+    }).detach();
+    return result;
+}
+
 int RenewIpAddress() {
-    return RenewLease(kSystemInterfaces, CommG.CardAddress, kSystemClients) == RenewResult::Renewed
-               ? 1
-               : 0;
+    const bool noCard =
+        std::all_of(CommG.CardAddress, CommG.CardAddress + 6, [](uint8_t b) { return b == 0; });
+    if (noCard) {
+        errlog << "DHCP renewal: no card\n";
+        return 0;
+    }
+    StartLeaseRenewal(kSystemInterfaces, CommG.CardAddress, kSystemClients);
+    return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,12 @@ WLANBOOK_API std::string InterfaceWithAddress(const std::filesystem::path& netRo
 WLANBOOK_API RenewResult RenewLease(const std::filesystem::path& netRoot, const uint8_t address[6],
                                     const std::vector<DhcpClient>& clients);
 
-// The card's lease through the system's client; nonzero when renewed.
+// RenewLease on a thread of its own, so that the caller never waits for the client; the
+// outcome is logged (a missing client as such, with the clients tried) and the future gives it.
+WLANBOOK_API std::future<RenewResult> StartLeaseRenewal(std::filesystem::path netRoot,
+                                                        const uint8_t address[6],
+                                                        std::vector<DhcpClient> clients);
+
+// Starts the renewal of the card's lease through the system's client and returns at once
+// (the settings page calls it on the window thread); nonzero when it started.
 WLANBOOK_API int RenewIpAddress();

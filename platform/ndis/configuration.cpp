@@ -95,11 +95,19 @@ void NdisOpenConfiguration(PNDIS_STATUS Status, PNDIS_HANDLE ConfigurationHandle
         return;
     }
     auto& adapter = HostAccess::adapter(WrapperConfigurationContext);
+    const std::string& key = HostAccess::setup(adapter).parametersKey;
+    HKEY opened = nullptr;
+    const LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened);
+    // A missing key is an empty configuration: every value takes its default. Any other
+    // error is the registry's, and the configuration cannot be read.
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
+        HostAccess::recordConfigurationFailure(adapter,
+                                               "HKLM\\" + key + ": " + RegistryErrorText(error));
+        *Status = NDIS_STATUS_FAILURE;
+        return;
+    }
     auto* config = new Configuration;
-    // A missing key is an empty configuration: every value takes its default.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, HostAccess::setup(adapter).parametersKey.c_str(), 0,
-                      KEY_READ, &config->key) != ERROR_SUCCESS)
-        config->key = nullptr;
+    config->key = opened;
     *ConfigurationHandle = config;
     *Status = NDIS_STATUS_SUCCESS;
 }

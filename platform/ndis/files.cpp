@@ -1,7 +1,8 @@
 // Files opened by name from the host's driver file directory and mapped read-only.
 //
 // Names are plain file names: one with a path separator, a "..", a zero or a
-// character outside 7-bit ASCII is not found.
+// character outside 7-bit ASCII is not found. Only a regular file is opened; anything else
+// (a FIFO, a device, a folder) reads as an error and is never waited for.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,7 +43,7 @@ void NdisOpenFile(PNDIS_STATUS Status, PNDIS_HANDLE FileHandle, PUINT FileLength
     if (!FileName || !FileName->Buffer || !plainName(*FileName, name))
         return;
     const std::string path = HostAccess::fileDirectory() + "/" + name;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};

@@ -91,6 +91,9 @@ class MiniportAdapter : private NDIS_MINIPORT_BLOCK {
     uint32_t interruptVector() const { return interruptVector_; }
     Protocol* protocol() const { return filter_.protocol; }
     const std::vector<SendViolation>& sendViolations() const { return sendViolations_; }
+    // Why NdisOpenConfiguration failed (the registry's error and its reason); empty while it
+    // did not. A missing key is no failure: it is an empty configuration.
+    const std::string& configurationFailure() const { return configurationFailure_; }
 
   private:
     friend struct HostAccess;
@@ -112,6 +115,7 @@ class MiniportAdapter : private NDIS_MINIPORT_BLOCK {
     uint32_t interruptVector_ = 0;
     ETH_FILTER filter_{*this};
     std::vector<SendViolation> sendViolations_;
+    std::string configurationFailure_;
 };
 
 struct HostOptions {

@@ -31,6 +31,9 @@ struct HostAccess {
         a.busType_ = type;
     }
     static void recordStatus(MiniportAdapter& a, StatusEvent e) { a.statusEvents_.push_back(e); }
+    static void recordConfigurationFailure(MiniportAdapter& a, std::string why) {
+        a.configurationFailure_ = std::move(why);
+    }
     static void recordError(ErrorLogEntry e) { host().errorLog_.push_back(std::move(e)); }
     static void completeSend(MiniportAdapter& a, PNDIS_PACKET packet, NDIS_STATUS status);
 

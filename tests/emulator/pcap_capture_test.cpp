@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -55,8 +56,8 @@ class PcapCaptureTest : public ::testing::Test {
         medium.attach(peer, 6);
     }
 
-    const std::string path = ::testing::TempDir() + "radio_capture_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+    const std::string path = ::testing::TempDir() + "radio_capture_" + std::to_string(getpid()) +
+                             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                              ".pcap";
     Medium medium;
     RecordingEndpoint station, peer;

@@ -15,9 +15,13 @@ namespace {
 
 constexpr int kLinkWatchChecks = 9;
 
+// Names of this run's own, so that a lab or another run beside it is not disturbed.
+const std::string kPrefix = "tc" + std::to_string(getpid());
+
 // What "ip" shows of the first adapter's interface in its namespace.
 std::string linkState() {
-    FILE* pipe = popen("ip -n kranlab1 -o link show kran1", "r");
+    const std::string command = "ip -n " + kPrefix + "1 -o link show kran1";
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return "";
     std::string text;
@@ -38,14 +42,17 @@ TEST(TapCarrier, FollowsTheMediaStateTheDriverIndicates) {
     if (geteuid() != 0)
         GTEST_SKIP() << "TAP interfaces and network namespaces need root";
     ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
-    EnsureAdapterParameters();
+    LabParameters parameters;
+    std::string error;
+    ASSERT_TRUE(EnsureAdapterParameters(parameters, error)) << error;
+    const auto names = lab::LabNames::claim(kPrefix, error);
+    ASSERT_NE(names, nullptr) << error;
     lab::WorldOptions options = lab::builtInWorldOptions();
     options.adapters = 1;
     lab::World world;
-    std::string error;
     ASSERT_TRUE(world.start(options, error)) << error;
     ASSERT_TRUE(world.connect(error)) << error;
-    ASSERT_TRUE(world.bindTaps(error)) << error;
+    ASSERT_TRUE(world.bindTaps(*names, error)) << error;
     EXPECT_TRUE(carrier()) << linkState();
 
     lab::LabAdapter& a = world.adapters().front();

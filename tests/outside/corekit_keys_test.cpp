@@ -317,7 +317,7 @@ TEST_F(PersonalKeyStore, KeysPersistAcrossAReopenedRegistry) {
         ASSERT_TRUE(store.Delete(store.GetByName("lab")));
         PERSONALKEYITEM* home = store.GetByName("HOME");
         ASSERT_NE(home, nullptr);
-        home->GetKey()->SetComment("changed");
+        home->GetEditableKey()->SetComment("changed");
         ASSERT_TRUE(home->Save());
     }
     reopen();
@@ -370,6 +370,8 @@ TEST_F(PersonalKeyStore, ReadOnlyAndUnreadableItems) {
     PERSONALKEYITEM* company = store.GetByName("company");
     ASSERT_NE(company, nullptr);
     EXPECT_TRUE(company->IsReadOnly());
+    EXPECT_EQ(company->GetEditableKey(), nullptr) << "its key is handed out only to read";
+    EXPECT_STREQ(company->GetKey()->GetKeyName(), "Company");
     EXPECT_FALSE(company->Save());
     EXPECT_FALSE(store.Delete(company));
 

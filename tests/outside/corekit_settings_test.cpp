@@ -84,12 +84,26 @@ TEST_F(CorekitSettings, SaveAndLoadRoundTripThroughAnArea) {
     EXPECT_EQ(channel, 11);
 }
 
+// A set whose key does not exist yet is saved into a key made for it, all values at once.
+TEST_F(CorekitSettings, ASetOfAFreshRegistryIsSavedIntoANewKey) {
+    TDBASE base("Global Settings");
+    base.SetInt("Before/Load", 5);
+    EXPECT_FALSE(base.Load(1, 0, 1, "Fresh\\Set"));
+    EXPECT_EQ(base.GetInt("Before/Load"), 0) << "the set reads as the empty key";
+    base.SetInt("Monitor/Start", 3);
+    base.SetStr("Profile/Name", "home");
+    ASSERT_TRUE(base.Save());
+    TDBASE again("Global Settings");
+    ASSERT_TRUE(again.Load(1, 0, 1, "fresh\\set"));
+    EXPECT_EQ(again.GetInt("MONITOR/START"), 3);
+    EXPECT_STREQ(again.GetStr("profile/name"), "home");
+}
+
 TEST_F(CorekitSettings, LoadAndSaveFailures) {
     TDBASE base("Protocol Settings");
-    EXPECT_FALSE(base.Load(1, 0, 5, "Countries\\Nowhere"));
     EXPECT_FALSE(base.Load(1, 0, 3, ""));
     base.SetInt("A/B", 1);
-    EXPECT_FALSE(base.Save());
+    EXPECT_FALSE(base.Save()) << "no store";
     ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/SOLICIT_INTERVAL", 9));
     ASSERT_TRUE(base.Load(1, 0, 1, ""));
     EXPECT_EQ(base.GetInt("A/B"), 0);
@@ -119,12 +133,65 @@ TEST_F(CorekitSettings, TextReads) {
     char buffer[32];
     EXPECT_TRUE(GetRegistrySubStr(0, "installation", "basedirectory", buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "/opt/w36x");
-    char small[4] = "xyz";
-    EXPECT_FALSE(GetRegistrySubStr(0, "Installation", "BaseDirectory", small, sizeof small));
     EXPECT_FALSE(GetRegistrySubStr(0, "Installation", "Count", buffer, sizeof buffer));
     EXPECT_FALSE(GetRegistrySubStr(0, "Files", "BaseDirectory", buffer, sizeof buffer));
     int number = 0;
     EXPECT_FALSE(GetRegistrySubInt(0, "Installation", "BaseDirectory", &number));
+}
+
+// Limited reads get the leading size - 1 characters, whatever the stored form.
+TEST_F(CorekitSettings, TextReadsGiveTheLeadingPartOfLongerValues) {
+    HKEY key = OpenRegistryArea(2, "Office", KEY_ALL_ACCESS, true);
+    ASSERT_NE(key, nullptr);
+    struct Case {
+        const char* what;
+        std::string stored;  // as written, terminator included when wanted
+        int size;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"shorter", std::string("abc\0", 4), 8, "abc"},
+        {"exact fit", std::string("abcdefg\0", 8), 8, "abcdefg"},
+        {"one longer", std::string("abcdefgh\0", 9), 8, "abcdefg"},
+        {"much longer", std::string(300, 'n') + '\0', 32, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
+        {"unterminated, fits", "abcdefg", 8, "abcdefg"},
+        {"unterminated, fills the buffer", "abcdefgh", 8, "abcdefg"},
+        {"unterminated, longer", "abcdefghijk", 8, "abcdefg"},
+        {"empty", std::string("\0", 1), 8, ""},
+        {"zero inside", std::string("ab\0cd\0", 6), 8, "ab"},
+        {"size one", std::string("abc\0", 4), 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(
+            RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.stored.data()),
+                           DWORD(c.stored.size())),
+            ERROR_SUCCESS);
+        std::vector<char> buffer(c.size + 4, '#');
+        EXPECT_TRUE(GetRegistrySubStr(2, "Office", "Name", buffer.data(), c.size));
+        EXPECT_STREQ(buffer.data(), c.read);
+        EXPECT_EQ(buffer[c.size], '#') << "nothing beyond the buffer";
+    }
+    RegCloseKey(key);
+    char buffer[8] = "xyz";
+    EXPECT_FALSE(GetRegistrySubStr(2, "Office", "Missing", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+}
+
+// What the installer writes into "Installation" is what the NT 4 setup support reads there.
+TEST_F(CorekitSettings, InstallationDataIsTheInstallersKey) {
+    ASSERT_TRUE(SetRegistrySubStr(0, "Installation", "BaseDirectory", "/opt/w36x"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation", 0,
+                            KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    char text[260] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExA(key, "BaseDirectory", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, "/opt/w36x");
+    RegCloseKey(key);
 }
 
 TEST_F(CorekitSettings, EnumerationIsSortedAndStable) {

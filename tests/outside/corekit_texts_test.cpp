@@ -105,14 +105,52 @@ TEST_F(CorekitLog, ExistingFileIsMadePrivate) {
 
 TEST(CorekitLogPlace, DefaultsUnderTheStateFolder) {
     const char* saved = std::getenv("XDG_STATE_HOME");
-    std::string restore = saved ? saved : "";
+    const std::string restore = saved ? saved : "";
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
     unsetenv("W36X_LOG");
     setenv("XDG_STATE_HOME", "/state", 1);
     EXPECT_EQ(LogFilePath(), "/state/w36x/corekit.log");
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    EXPECT_EQ(LogFilePath(), "/home/someone/.local/state/w36x/corekit.log");
     unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(LogFilePath(), std::string(std::getenv("HOME")) + "/.local/state/w36x/corekit.log");
+    unsetenv("HOME");
+    const std::string log = LogFilePath();
+    EXPECT_EQ(log.front(), '/') << log;
+    EXPECT_NE(log.rfind("/.local/state/w36x/corekit.log"), 0u) << "never under the root";
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
     if (saved)
         setenv("XDG_STATE_HOME", restore.c_str(), 1);
+}
+
+TEST_F(CorekitLog, LinesOfTwoThreadsNeverInterleave) {
+    constexpr int kLines = 200;
+    auto writer = [](const char* word) {
+        for (int i = 0; i < kLines; ++i)
+            errlog << word << " " << i << " of " << kLines << "\n";
+    };
+    std::thread a(writer, "alpha"), b(writer, "beta");
+    a.join();
+    b.join();
+    std::istringstream lines(contents());
+    const std::regex whole("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (alpha|beta) \\d+ of 200");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(count, 2 * kLines);
+}
+
+// Neither a FIFO nor a symbolic link in the log's place is written to or waited for.
+TEST_F(CorekitLog, OnlyARegularFileIsWritten) {
+    std::filesystem::create_directories(file_.parent_path());
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    errlog << "into a fifo\n";
+    std::filesystem::remove(file_);
+    const auto target = folder_ / "elsewhere";
+    std::filesystem::create_symlink(target, file_);
+    errlog << "through a link\n";
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(CorekitLog, RegisteredThreadIsNamedAndLogged) {

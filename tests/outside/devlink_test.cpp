@@ -2,6 +2,7 @@
 // emulated air with the access point "LabNet".
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "driver/management/request_codes.h"
@@ -17,7 +18,6 @@
 
 namespace test {
 namespace {
-
 
 constexpr emulator::MacAddress kLabNet = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
 constexpr emulator::MacAddress kCardAddress = {0x02, 0x57, 0x36, 0x00, 0x00, 0x07};
@@ -86,7 +86,9 @@ TEST_F(DevlinkTest, ScanTableListsTheAccessPointWithItsChannelAndSignal) {
     EXPECT_EQ(e->Kind, kScanKindAccessPoint);
     EXPECT_EQ(addressOf(e->Address), Bytes(kLabNet.begin(), kLabNet.end()));
     EXPECT_EQ(e->Channel, 6);
-    EXPECT_EQ(e->SignalNoise, kLabNetSignal);
+    // What the access points page reads: signal in the high byte, noise in the low one.
+    EXPECT_EQ(e->SignalNoise >> 8, kLabNetSignal);
+    EXPECT_EQ(e->SignalNoise & 0xFF, kScanNoiseLevel);
     EXPECT_TRUE(e->Flags & kScanListedInInfrastructure);
     EXPECT_GT(e->RateCount, 0);
     EXPECT_EQ(e->Workload, -1);
@@ -244,11 +246,13 @@ TEST(KranComm, MembersLieInTheirOrder) {
     EXPECT_EQ(sizeof(CommG.ScanTable) / sizeof(CommG.ScanTable[0]), 128u);
 }
 
-// A channel whose adapter reports a set station state and current BSS.
+// A channel whose adapter reports a set station state and current BSS, or set replies.
 class SetChannel final : public devlink::DeviceChannel {
   public:
     std::optional<devlink::DeviceReply> request(uint32_t code, std::vector<uint8_t>,
                                                 uint32_t) override {
+        if (const auto set = replies.find(code); set != replies.end())
+            return set->second;
         if (code == REQ_GET_ATTRIBUTE)
             return devlink::DeviceReply{0, {0, 0, 0, 0, 6, 0, 2, 1, 2, 3, 4, 5}};
         if (code != REQ_READ_CURRENT_BSS || !state.linkUp)
@@ -260,9 +264,11 @@ class SetChannel final : public devlink::DeviceChannel {
     }
     devlink::StationState station() const override { return state; }
     bool leave() override { return false; }
+    uint64_t changes() const override { return 0; }
 
     devlink::StationState state;
     BssDescription current{};
+    std::map<uint32_t, devlink::DeviceReply> replies;
 };
 
 BssDescription bssWith(uint16_t capability) {
@@ -305,9 +311,48 @@ TEST(KranCommState, ScanTableKeepsAtMostItsRoomAndKnowsAdHocStations) {
     EXPECT_EQ(CommG.ScanCount, kScanTableRoom);
     EXPECT_EQ(CommG.ScanTable[0].Kind, kScanKindAccessPoint);
     EXPECT_EQ(CommG.ScanTable[0].Flags & kScanListedInInfrastructure, kScanListedInInfrastructure);
-    EXPECT_EQ(CommG.ScanTable[1].Kind, kScanKindStation);
+    EXPECT_EQ(CommG.ScanTable[1].Kind, kScanKindAdHocNetwork) << "a network, not a station";
     EXPECT_EQ(CommG.ScanTable[1].Flags & kScanListedInInfrastructure, 0);
     EXPECT_EQ(CommG.LinkUp, 0);
+    CommG.attach(nullptr);
+}
+
+// Replies are outside input: each is read only as far as it reaches.
+TEST(KranCommState, RepliesTooShortForWhatTheyClaimAreRefused) {
+    SetChannel channel;
+    channel.state.linkUp = true;
+    channel.state.networkName = "Net";
+    channel.current = bssWith(0x0002);
+    struct Case {
+        const char* what;
+        uint32_t code;
+        Bytes output;
+    };
+    const Case cases[] = {
+        {"address: a length of 6 and no address", REQ_GET_ATTRIBUTE, {0, 0, 0, 0, 6, 0}},
+        {"address: nothing", REQ_GET_ATTRIBUTE, {}},
+        {"current BSS: cut", REQ_READ_CURRENT_BSS, Bytes(4 + sizeof(BssDescription) - 1, 0)},
+        {"stations: more claimed than held",
+         REQ_READ_STATIONS,
+         {0, 0, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0}},
+        {"vendor frame: longer than held",
+         REQ_READ_VENDOR_FRAME,
+         {0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 0, 0, 0x08}},
+        {"reader: answer longer than held", REQ_SUBCOMMAND_13, {0, 0, 0, 0, 40, 0, 0, 0, 0x90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        channel.replies = {{c.code, devlink::DeviceReply{0, c.output}}};
+        CommG.attach(&channel);
+        const bool noCard = c.code == REQ_GET_ATTRIBUTE;
+        EXPECT_EQ(addressOf(CommG.CardAddress) == Bytes(6, 0), noCard);
+        EXPECT_EQ(CommG.LinkUp != 0, !noCard && c.code != REQ_READ_CURRENT_BSS);
+        unsigned char command[] = {0xA0, 0xC0, 0x00, 0x00, 0x02};
+        unsigned char answer[64];
+        int answerLength = sizeof answer;
+        EXPECT_EQ(CommG.SmartCardTransmit(command, sizeof command, answer, &answerLength) != 0,
+                  false);
+    }
     CommG.attach(nullptr);
 }
 

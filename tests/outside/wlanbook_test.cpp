@@ -2,6 +2,7 @@
 // the recorded restart.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,14 @@
 #include "outside/wlanbook/restart.h"
 
 namespace {
+
+// Run first in the program: the list has not been used yet.
+TEST(ProfileList, LoadsItselfOnFirstUse) {
+    ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+    ASSERT_NE(SetRegistrySubStr(2, "Cafe", "Name", "Corner cafe"), 0);
+    ASSERT_EQ(ProfilesG.GetCount(), 1);
+    EXPECT_STREQ(ProfilesG.Get(0)->GetStr("Name"), "Corner cafe");
+}
 
 TEST(ProfileList, EveryProfileWithItsSettings) {
     ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
@@ -88,6 +97,29 @@ TEST_F(RenewTest, ResultsByInterfaceAndClient) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RenewLease(root, c.address, c.clients), c.result);
     }
+}
+
+// The client blocks on a FIFO until the test lets it go: the caller got its answer before.
+TEST_F(RenewTest, RenewalRunsBesideTheCallerAndLogsItsOutcome) {
+    const std::filesystem::path log = root / "renew.log";
+    setenv("W36X_LOG", log.c_str(), 1);
+    const std::filesystem::path gate = root / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    std::future<RenewResult> running = StartLeaseRenewal(root, kCard, {{"cat", {gate.string()}}});
+    EXPECT_EQ(running.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::ofstream(gate).close();
+    EXPECT_EQ(running.get(), RenewResult::Failed) << "cat finds no file named wl0";
+
+    EXPECT_EQ(StartLeaseRenewal(root, kCard, {{"no-such-dhcp-client", {}}}).get(),
+              RenewResult::NoClient);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("DHCP renewal: the DHCP client reported a failure\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("DHCP renewal: no DHCP client is installed (tried no-such-dhcp-client)\n"),
+              std::string::npos)
+        << text;
+    unsetenv("W36X_LOG");
 }
 
 TEST(RenewIpAddress, WithoutACardRenewsNothing) {

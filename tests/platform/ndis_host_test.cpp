@@ -1,6 +1,7 @@
 // The miniport host as a small test miniport sees it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -215,8 +216,13 @@ NDIS_STRING Name(std::u16string& text) {
 
 TEST_F(HostTest, FilesAreFoundByPlainNameOnly) {
     std::ofstream(dir / "fw.bin") << "image";
+    // Neither is waited for.
+    ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.bin");
     const std::pair<std::u16string, NDIS_STATUS> cases[] = {
         {u"fw.bin", NDIS_STATUS_SUCCESS},
+        {u"fifo.bin", NDIS_STATUS_ERROR_READING_FILE},
+        {u"folder.bin", NDIS_STATUS_ERROR_READING_FILE},
         {u"../fw.bin", NDIS_STATUS_FILE_NOT_FOUND},
         {u"sub/fw.bin", NDIS_STATUS_FILE_NOT_FOUND},
         {u"sub\\fw.bin", NDIS_STATUS_FILE_NOT_FOUND},
@@ -271,6 +277,20 @@ class ConfigurationTest : public HostTest {
         return config;
     }
 };
+
+// The registry's error, other than a missing key, is no empty configuration.
+TEST_F(ConfigurationTest, ARegistryErrorIsAFailureWithItsReason) {
+    EXPECT_EQ(host->startDriver(Entry), NDIS_STATUS_SUCCESS);
+    ndis::AdapterSetup setup;
+    setup.parametersKey = "SYSTEM\\\\Empty level";
+    auto& m = host->initialize(setup);
+    NDIS_STATUS status;
+    NDIS_HANDLE config = nullptr;
+    NdisOpenConfiguration(&status, &config, &m);
+    EXPECT_EQ(status, NDIS_STATUS_FAILURE);
+    EXPECT_NE(m.configurationFailure().find("registry error 161"), std::string::npos)
+        << m.configurationFailure();
+}
 
 TEST_F(ConfigurationTest, TypedValuesAndTheirConversions) {
     set("Dword", REG_DWORD, std::string("\x2A\0\0\0", 4));

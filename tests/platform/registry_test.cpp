@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/registry/user_files.h"
 
 namespace {
 
@@ -608,6 +611,71 @@ TEST_F(RegistryFileTest, AFileThatIsNoDatabaseIsRefused) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), text);
 }
 
+TEST_F(RegistryFileTest, AnExistingWiderFileIsNarrowedOnOpen) {
+    const auto path = directory_.path() / "wide.db";
+    ASSERT_EQ(RegistryUseDatabase(path), ERROR_SUCCESS);
+    ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(RegistryUseDatabase(path), ERROR_SUCCESS);
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// Each would block at open or lead the secrets elsewhere.
+TEST_F(RegistryFileTest, AnythingButARegularFileIsRefusedWithItsReason) {
+    const auto fifo = directory_.path() / "fifo.db";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto target = directory_.path() / "target.db";
+    const auto link = directory_.path() / "link.db";
+    std::filesystem::create_symlink(target, link);
+    for (const auto& [path, reason] :
+         {std::pair{fifo, "not a regular file"s}, std::pair{link, "symbolic link"s},
+          std::pair{directory_.path(), "directory"s}}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(RegistryUseDatabase(path), ERROR_SUCCESS);
+        EXPECT_NE(RegistryLastFailure().find(reason), std::string::npos) << RegistryLastFailure();
+        EXPECT_EQ(RegistryDatabasePath(), ":memory:");
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(RegistryFileTest, AMalformedDatabaseIsRefusedWithItsReason) {
+    const auto path = directory_.path() / "broken.db";
+    ASSERT_EQ(RegistryUseDatabase(path), ERROR_SUCCESS);
+    const HKEY key = create(HKEY_LOCAL_MACHINE, "SYSTEM\\Filled");
+    for (int i = 0; i < 200; ++i)
+        set(key, ("Value" + std::to_string(i)).c_str(), REG_SZ, Bytes(100, 'v'));
+    ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+    ASSERT_GT(std::filesystem::file_size(path), 3 * 4096u);
+    {
+        // The second page, a b-tree page, overwritten.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        const std::string garbage(4096, '\x5A');
+        file.write(garbage.data(), garbage.size());
+    }
+    EXPECT_EQ(RegistryUseDatabase(path), ERROR_BADDB);
+    EXPECT_NE(RegistryLastFailure().find("malformed"), std::string::npos) << RegistryLastFailure();
+    EXPECT_EQ(RegistryDatabasePath(), ":memory:");
+}
+
+TEST_F(RegistryTest, SetValuesWritesAllOrNone) {
+    const HKEY key = create(HKEY_LOCAL_MACHINE, "SYSTEM\\Batch");
+    const DWORD one = 1;
+    const Bytes dword(reinterpret_cast<const BYTE*>(&one), reinterpret_cast<const BYTE*>(&one) + 4);
+    EXPECT_EQ(RegistrySetValues(key, {{"First", REG_DWORD, dword},
+                                      {"Second", REG_SZ, bytes("two\0"sv)},
+                                      {"Bad", REG_DWORD, Bytes(3, 0)}}),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(read(key, "First"));
+    EXPECT_EQ(
+        RegistrySetValues(key, {{"First", REG_DWORD, dword}, {"Second", REG_SZ, bytes("two\0"sv)}}),
+        ERROR_SUCCESS);
+    EXPECT_EQ(read(key, "First")->data, dword);
+    EXPECT_EQ(read(key, "Second")->data, bytes("two\0"sv));
+    RegCloseKey(key);
+    EXPECT_EQ(RegistrySetValues(key, {{"Third", REG_DWORD, dword}}), ERROR_INVALID_HANDLE);
+}
+
 // The default location is chosen by the first registry call of a process, so each
 // case runs in a child process that starts this test afresh ("threadsafe" death
 // tests re-run the test in a new process). The child finds the parent's directory
@@ -691,5 +759,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"RelativeDataHome", nullptr, "relative/data",
                                    "/home/.local/share/w36x/registry.db"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The folders are decided once for the registry and the log; a relative value, or no HOME,
+// never makes a folder relative to the working directory or the root.
+TEST(UserFolders, FollowTheBaseDirectoryRules) {
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    const std::string passwdHome = [] {
+        unsetenv("HOME");
+        return win32::UserHomeFolder();
+    }();
+    ASSERT_FALSE(passwdHome.empty());
+    EXPECT_EQ(passwdHome[0], '/');
+    struct Case {
+        const char* home;
+        const char* data;
+        const char* state;
+        std::string dataFolder, stateFolder;
+    };
+    const Case cases[] = {
+        {"/h", "/d", "/s", "/d", "/s"},
+        {"/h", nullptr, nullptr, "/h/.local/share", "/h/.local/state"},
+        {"/h", "rel/d", "rel/s", "/h/.local/share", "/h/.local/state"},
+        {nullptr, nullptr, "", passwdHome + "/.local/share", passwdHome + "/.local/state"},
+        {"relative", nullptr, nullptr, passwdHome + "/.local/share", passwdHome + "/.local/state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(no HOME)") + " " + (c.data ? c.data : "-"));
+        for (auto [name, value] : {std::pair{"HOME", c.home}, std::pair{"XDG_DATA_HOME", c.data},
+                                   std::pair{"XDG_STATE_HOME", c.state}})
+            value ? setenv(name, value, 1) : unsetenv(name);
+        EXPECT_EQ(win32::UserDataFolder(), c.dataFolder);
+        EXPECT_EQ(win32::UserStateFolder(), c.stateFolder);
+    }
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_STATE_HOME");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
 
 }  // namespace

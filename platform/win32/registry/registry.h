@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_types.h"
 
@@ -41,20 +42,20 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
 extern "C" {
 W32API LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
-W32API LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
-                            DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
-                            PHKEY result, LPDWORD disposition);
+W32API LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                            REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                            LPDWORD disposition);
 W32API LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 W32API LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 W32API LONG RegCloseKey(HKEY key);
-W32API LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
-                           const BYTE* data, DWORD size);
+W32API LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                           DWORD size);
 W32API LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
                              LPBYTE data, LPDWORD size);
 W32API LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
                           LPSTR keyClass, LPDWORD classChars, PFILETIME lastWrite);
-W32API LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars,
-                          LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+W32API LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                          LPDWORD type, LPBYTE data, LPDWORD size);
 W32API LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 W32API LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 }
@@ -62,3 +63,20 @@ W32API LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 // Which database the registry uses.
 W32API LONG RegistryUseDatabase(const std::string& path);
 W32API std::string RegistryDatabasePath();
+
+// One value of a RegistrySetValues call, as RegSetValueExA takes it.
+struct RegistryValueWrite {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+// Sets every value under the key in one transaction: all of them, or on an error none.
+// The values are checked as RegSetValueExA checks one.
+W32API LONG RegistrySetValues(HKEY key, const std::vector<RegistryValueWrite>& values);
+
+// Why the calling thread's last registry call failed, when it failed for another reason than
+// a missing key, value or item: the database's or the system's words; empty otherwise.
+W32API std::string RegistryLastFailure();
+// "registry error N", and the last failure's reason after a comma when there is one.
+W32API std::string RegistryErrorText(LONG error);

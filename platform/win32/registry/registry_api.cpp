@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/registry/registry_failure.h"
 #include "platform/win32/registry/registry_session.h"
 
 using win32::KeyId;
@@ -79,6 +80,10 @@ LONG copyName(const std::string& name, LPSTR buffer, LPDWORD chars) {
     return ERROR_SUCCESS;
 }
 
+bool acceptableValue(DWORD type, size_t size) {
+    return type != REG_DWORD || size == sizeof(DWORD);
+}
+
 void storeFileTime(uint64_t time, PFILETIME fileTime) {
     fileTime->dwLowDateTime = static_cast<DWORD>(time);
     fileTime->dwHighDateTime = static_cast<DWORD>(time >> 32);
@@ -147,7 +152,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
                     DWORD size) {
     if (reserved != 0 || (!data && size != 0))
         return ERROR_INVALID_PARAMETER;
-    if (type == REG_DWORD && size != sizeof(DWORD))
+    if (!acceptableValue(type, size))
         return ERROR_INVALID_PARAMETER;
     RegistrySession session;
     KeyId id = 0;
@@ -261,4 +266,25 @@ LONG RegistryUseDatabase(const std::string& path) {
 
 std::string RegistryDatabasePath() {
     return RegistrySession().databasePath();
+}
+
+LONG RegistrySetValues(HKEY key, const std::vector<RegistryValueWrite>& values) {
+    if (!std::all_of(values.begin(), values.end(), [](const RegistryValueWrite& v) {
+            return acceptableValue(v.type, v.data.size());
+        }))
+        return ERROR_INVALID_PARAMETER;
+    RegistrySession session;
+    KeyId id = 0;
+    if (const LONG error = session.resolve(key, KEY_SET_VALUE, id); error != ERROR_SUCCESS)
+        return error;
+    return session.store().setValues(id, values);
+}
+
+std::string RegistryLastFailure() {
+    return win32::lastRegistryFailure();
+}
+
+std::string RegistryErrorText(LONG error) {
+    const std::string& reason = win32::lastRegistryFailure();
+    return "registry error " + std::to_string(error) + (reason.empty() ? "" : ", " + reason);
 }

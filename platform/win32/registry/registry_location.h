@@ -10,7 +10,8 @@ namespace win32 {
 std::string defaultRegistryPath();
 
 // Makes the missing parent directories (mode 0700) and the file itself (mode
-// 0600) when it does not exist yet; an existing file is left as it is.
+// 0600) when it does not exist yet; an existing file is narrowed to 0600. Anything
+// but a regular file is refused; false with the reason noted.
 bool preparePrivateFile(const std::string& path);
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 #include "platform/win32/registry/registry_session.h"
 
+#include "platform/win32/registry/registry_failure.h"
 #include "platform/win32/registry/registry_location.h"
 
 namespace win32 {
@@ -9,14 +10,19 @@ RegistrySession::State& RegistrySession::state() {
     return instance;
 }
 
-RegistrySession::RegistrySession() : state_(state()), lock_(state_.mutex) {}
+// Each call starts without a reason: what RegistryLastFailure gives is the last call's.
+RegistrySession::RegistrySession() : state_(state()), lock_(state_.mutex) {
+    noteRegistryFailure("");
+}
 
 LONG RegistrySession::openDefault() {
     if (state_.store)
         return ERROR_SUCCESS;
     const std::string path = defaultRegistryPath();
-    if (path.empty())
+    if (path.empty()) {
+        noteRegistryFailure("no home folder is known for the registry database");
         return ERROR_BADDB;
+    }
     return RegistryStore::open(path, state_.store);
 }
 

@@ -1,8 +1,14 @@
 #include "platform/win32/registry/registry_sql.h"
 
+#include "platform/win32/registry/registry_failure.h"
+
 namespace win32 {
 
-Statement::Statement(sqlite3* db, const char* sql) {
+void noteDatabaseFailure(sqlite3* db) {
+    noteRegistryFailure(sqlite3_errmsg(db));
+}
+
+Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
     keep(sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr));
 }
 
@@ -42,9 +48,10 @@ Statement& Statement::bind(int index, std::span<const uint8_t> blob) {
 }
 
 int Statement::step() {
-    if (error_ != SQLITE_OK)
-        return error_;
-    return sqlite3_step(statement_);
+    const int rc = error_ != SQLITE_OK ? error_ : sqlite3_step(statement_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        noteDatabaseFailure(db_);
+    return rc;
 }
 
 int64_t Statement::integer(int column) const {
@@ -64,8 +71,10 @@ std::vector<uint8_t> Statement::blob(int column) const {
 }
 
 WriteTransaction::WriteTransaction(sqlite3* db)
-    : db_(db),
-      begun_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    : db_(db), begun_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (!begun_)
+        noteDatabaseFailure(db);
+}
 
 WriteTransaction::~WriteTransaction() {
     if (begun_ && !committed_)
@@ -74,6 +83,8 @@ WriteTransaction::~WriteTransaction() {
 
 bool WriteTransaction::commit() {
     committed_ = begun_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (begun_ && !committed_)
+        noteDatabaseFailure(db_);
     return committed_;
 }
 

@@ -12,7 +12,7 @@
 namespace win32 {
 
 // Binds parameters by position (from 1); the first failure of prepare or bind is
-// what step() answers, so a caller checks once.
+// what step() answers, so a caller checks once. A failure is noted with its reason.
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql);
@@ -34,11 +34,16 @@ class Statement {
   private:
     void keep(int rc);
 
+    sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
     int error_ = SQLITE_OK;
 };
 
-// BEGIN IMMEDIATE on construction; rolled back unless commit() succeeded.
+// Notes the database's message for the failure as the registry's reason.
+void noteDatabaseFailure(sqlite3* db);
+
+// BEGIN IMMEDIATE on construction; rolled back unless commit() succeeded. A failure to
+// begin or commit is noted with its reason.
 class WriteTransaction {
   public:
     explicit WriteTransaction(sqlite3* db);

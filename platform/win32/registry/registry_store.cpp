@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/win32/registry/registry_failure.h"
 #include "platform/win32/registry/registry_location.h"
 #include "platform/win32/registry/registry_sql.h"
 
@@ -57,12 +58,14 @@ LONG RegistryStore::open(const std::string& path, std::unique_ptr<RegistryStore>
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     std::unique_ptr<RegistryStore> opened(new RegistryStore(db, path));
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK || !execute(db, "PRAGMA foreign_keys = ON")) {
+        noteDatabaseFailure(db);
         return ERROR_BADDB;
+    }
     sqlite3_busy_timeout(db, 5000);
-    if (!execute(db, "PRAGMA foreign_keys = ON"))
-        return ERROR_BADDB;
     if (const LONG error = opened->createSchema(); error != ERROR_SUCCESS)
+        return error;
+    if (const LONG error = opened->checkIntegrity(); error != ERROR_SUCCESS)
         return error;
     store = std::move(opened);
     return ERROR_SUCCESS;
@@ -85,11 +88,15 @@ LONG RegistryStore::createSchema() {
     }
     if (version == kSchemaVersion)
         return ERROR_SUCCESS;
-    if (version != 0)
+    if (version != 0) {
+        noteRegistryFailure("unknown registry format " + std::to_string(version));
         return ERROR_BADDB;
+    }
     for (const char* sql : kSchema) {
-        if (!execute(db_, sql))
+        if (!execute(db_, sql)) {
+            noteDatabaseFailure(db_);
             return ERROR_BADDB;
+        }
     }
     for (KeyId index = 0; index < kRootKeyCount; ++index) {
         Statement insert(db_,
@@ -103,6 +110,17 @@ LONG RegistryStore::createSchema() {
     if (!execute(db_, "PRAGMA user_version = 1"))
         return ERROR_BADDB;
     return transaction.commit() ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+LONG RegistryStore::checkIntegrity() {
+    Statement check(db_, "PRAGMA quick_check(1)");
+    if (check.step() != SQLITE_ROW)
+        return ERROR_BADDB;
+    if (const std::string verdict = check.text(0); verdict != "ok") {
+        noteRegistryFailure("database disk image is malformed: " + verdict);
+        return ERROR_BADDB;
+    }
+    return ERROR_SUCCESS;
 }
 
 LONG RegistryStore::checkKey(KeyId key) {
@@ -199,21 +217,30 @@ LONG RegistryStore::touch(KeyId key) {
     return update.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
+LONG RegistryStore::writeValue(KeyId key, std::string_view name, DWORD type,
+                               std::span<const BYTE> data) {
+    // A replaced value keeps its place in the enumeration and its first spelling.
+    Statement upsert(db_,
+                     "INSERT INTO key_values(key, name, type, data) VALUES(?, ?, ?, ?)"
+                     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
+                     " data = excluded.data");
+    upsert.bind(1, key).bind(2, name).bind(3, int64_t{type}).bind(4, data);
+    return upsert.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
 LONG RegistryStore::setValue(KeyId key, std::string_view name, DWORD type,
                              std::span<const BYTE> data) {
+    const RegistryValueWrite one{std::string(name), type, {data.begin(), data.end()}};
+    return setValues(key, {&one, 1});
+}
+
+LONG RegistryStore::setValues(KeyId key, std::span<const RegistryValueWrite> values) {
     WriteTransaction transaction(db_);
     if (!transaction.begun())
         return ERROR_CANTWRITE;
-    {
-        // A replaced value keeps its place in the enumeration and its first spelling.
-        Statement upsert(db_,
-                         "INSERT INTO key_values(key, name, type, data) VALUES(?, ?, ?, ?)"
-                         " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
-                         " data = excluded.data");
-        upsert.bind(1, key).bind(2, name).bind(3, int64_t{type}).bind(4, data);
-        if (upsert.step() != SQLITE_DONE)
-            return ERROR_CANTWRITE;
-    }
+    for (const RegistryValueWrite& v : values)
+        if (const LONG error = writeValue(key, v.name, v.type, v.data); error != ERROR_SUCCESS)
+            return error;
     if (const LONG error = touch(key); error != ERROR_SUCCESS)
         return error;
     return finish(transaction);

@@ -64,6 +64,8 @@ class RegistryStore {
     LONG deleteKey(KeyId key);
 
     LONG setValue(KeyId key, std::string_view name, DWORD type, std::span<const BYTE> data);
+    // Every value, or none of them, in one transaction.
+    LONG setValues(KeyId key, std::span<const RegistryValueWrite> values);
     LONG queryValue(KeyId key, std::string_view name, RegistryValue& value);
     LONG deleteValue(KeyId key, std::string_view name);
 
@@ -77,6 +79,10 @@ class RegistryStore {
     LONG createSchema();
     LONG findChild(KeyId parent, const std::string& name, KeyId& child);
     LONG touch(KeyId key);
+    // Inside a transaction.
+    LONG writeValue(KeyId key, std::string_view name, DWORD type, std::span<const BYTE> data);
+    // A database whose pages do not hold together is refused at open.
+    LONG checkIntegrity();
 
     sqlite3* db_;
     std::string path_;

@@ -1,0 +1,48 @@
+// The device channel of one adapter served on a Unix socket, for programs started beside
+// the lab: a private folder (mode 0700) of its own holds the socket "device" (mode 0600).
+// The lab's thread calls serve() in its loop, so the adapter is reached only from that
+// thread. Only peers of the lab's own user (or root) are served. Questions are outside
+// input: one that does not decode closes its connection.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/devlink/device_channel.h"
+
+namespace lab {
+
+class DeviceServer {
+  public:
+    // Listens in a new folder under $XDG_RUNTIME_DIR (when absolute), else /tmp; null with
+    // the reason.
+    static std::unique_ptr<DeviceServer> create(devlink::DeviceChannel& channel,
+                                                std::string& error);
+    // Removes the socket and its folder.
+    ~DeviceServer();
+    DeviceServer(const DeviceServer&) = delete;
+    DeviceServer& operator=(const DeviceServer&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Takes new connections and answers every question waiting, without waiting itself.
+    void serve();
+
+  private:
+    DeviceServer(devlink::DeviceChannel& channel, int listener, std::string folder,
+                 std::string path)
+        : channel_(channel),
+          listener_(listener),
+          folder_(std::move(folder)),
+          path_(std::move(path)) {}
+    // False when the connection is to be closed.
+    bool answer(int client);
+
+    devlink::DeviceChannel& channel_;
+    int listener_;
+    std::string folder_;
+    std::string path_;
+    std::vector<int> clients_;
+};
+
+}  // namespace lab

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# A program in another process reads CommG through the lab's device socket: the link, the
+# scan table (with the other stations and their announced names in an IBSS), and a
+# smart-card unit through the first adapter's reader. The socket lies in a private folder.
+#   device_socket.sh KRANLAB DEVICE_CLIENT
+set -euo pipefail
+kranlab=$1
+client=$2
+source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
+
+for mode in infrastructure adhoc; do
+    args=(--adapters 3 --seconds 60)
+    [[ $mode == adhoc ]] && args+=(--adhoc)
+    "$kranlab" "${args[@]}" >"$work/lab.out" 2>&1 &
+    lab=$!
+    wait_for '^live' "$work/lab.out"
+    socket=$(sed -n 's/^device .* on \(.*\) (W36X_DEVICE)$/\1/p' "$work/lab.out")
+    [[ -S $socket ]] || { echo "no socket at '$socket'"; cat "$work/lab.out"; exit 1; }
+    [[ $(stat -c %a "$socket") == 600 && $(stat -c %a "$(dirname "$socket")") == 700 ]] || {
+        echo "the socket or its folder is not private"; ls -la "$(dirname "$socket")"; exit 1; }
+    # The stations announce themselves at every hang check.
+    sleep 2.5
+    W36X_DEVICE=$socket "$client" | tee "$work/client.out"
+    if [[ $mode == infrastructure ]]; then
+        grep -q 'link up, network "LabNet", infrastructure' "$work/client.out"
+        grep -q 'kind 1 "LabNet" 02:4C:41:42:00:01 channel 6 signal 40 noise 10' "$work/client.out"
+    else
+        grep -q 'link up, network "LabAdHoc", ad hoc' "$work/client.out"
+        for n in 2 3; do
+            grep -q "kind 3 \"LabAdHoc\" 02:57:36:00:00:0$n .* name \"lab-station-$n\" ip 10.36.0.$n" \
+                "$work/client.out"
+        done
+    fi
+    grep -q 'GET RESPONSE gave 24 bytes ending 90 00' "$work/client.out"
+    kill -INT "$lab"
+    wait "$lab"
+    lab=
+    [[ ! -e $socket ]] || { echo "the socket outlived the lab"; exit 1; }
+done
+echo "both modes served"

@@ -1,0 +1,19 @@
+# Sourced by the lab's test scripts: a work folder removed at exit, the lab started in the
+# background ($lab, interrupted at exit when still running) and a wait for its output.
+work=$(mktemp -d)
+lab=
+cleanup() {
+    [[ -n "$lab" ]] && kill -INT "$lab" 2>/dev/null && wait "$lab" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to 20 s for the pattern in the file.
+wait_for() {
+    for _ in $(seq 200); do
+        grep -q "$1" "$2" && return 0
+        sleep 0.1
+    done
+    echo "timed out waiting for '$1' in $2:"; cat "$2"
+    return 1
+}
