@@ -13,7 +13,7 @@ unsigned long CSimSupport::SendCommand(uint8_t ins, uint8_t p1, uint8_t p2, int 
                                        const uint8_t* data, int le, int* answerLength,
                                        uint8_t* answer) {
     *answerLength = 0;
-    if (lc > kMaxUnitData || le < 0 || le > kMaxUnitData) {
+    if (lc > kMaxUnitData || (lc < 0 && (le < 0 || le > kMaxUnitData))) {
         LastError = kInvalidParameter;
         return kInvalidParameter;
     }
