@@ -157,9 +157,10 @@ void EncodeSmsRecord(const SMS& sms, uint8_t* record) {
     out.byte(sms.ScaType);
     writeAddress(out, sms.ScaText, scaOctets);
     out.byte(sms.FirstOctet);
-    out.byte(static_cast<uint8_t>(sms.OaCount));
+    const int oaCharacters = addressCharacters(sms.OaCount);
+    out.byte(static_cast<uint8_t>(oaCharacters));
     out.byte(sms.OaType);
-    writeAddress(out, sms.OaText, addressCharacters(sms.OaCount) / 2);
+    writeAddress(out, sms.OaText, oaCharacters / 2);
     out.byte(sms.Pid);
     out.byte(sms.Dcs);
     char stamp[kSmsTimeStampText];
