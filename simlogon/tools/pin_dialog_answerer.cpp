@@ -36,8 +36,7 @@ std::optional<int> attemptsShown(HWND dialog) {
 
 }  // namespace
 
-PinDialogAnswerer::PinDialogAnswerer(bool pinFromStandardInput)
-    : pinFromStandardInput_(pinFromStandardInput) {
+PinDialogAnswerer::PinDialogAnswerer(PinReader readPin) : readPin_(std::move(readPin)) {
     current = this;
     previous_ = w32::CurrentResponder();
     w32::SetResponder(this);
@@ -88,7 +87,7 @@ void PinDialogAnswerer::answerPin(HWND dialog) {
     }
     outcome_.asked = true;
     char pin[kPinRoom];
-    const bool given = ReadPin(pinFromStandardInput_, pin) && PinFits(pin);
+    const bool given = readPin_(pin) && PinFits(pin);
     if (given)
         SetDlgItemTextA(dialog, chipcard::kPinField, pin);
     chipcard::Overwrite(pin, sizeof pin, 0);

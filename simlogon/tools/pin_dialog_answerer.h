@@ -6,6 +6,7 @@
 // that connects; a thread timer finds them there.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@ struct PinOutcome {
 
 class PinDialogAnswerer : private w32::Responder {
   public:
-    explicit PinDialogAnswerer(bool pinFromStandardInput);
+    // Reads the PIN into its argument (kPinRoom bytes) when the PIN dialog first asks; false
+    // when there is none.
+    using PinReader = std::function<bool(char* pin)>;
+
+    explicit PinDialogAnswerer(PinReader readPin);
     ~PinDialogAnswerer() override;
     PinDialogAnswerer(const PinDialogAnswerer&) = delete;
     PinDialogAnswerer& operator=(const PinDialogAnswerer&) = delete;
@@ -44,7 +49,7 @@ class PinDialogAnswerer : private w32::Responder {
     bool Help(const w32::HelpRequest&) override;
     bool ShellOpen(const w32::ShellOpenRequest&) override;
 
-    bool pinFromStandardInput_;
+    PinReader readPin_;
     UINT_PTR timer_ = 0;
     w32::Responder* previous_ = nullptr;
     PinOutcome outcome_;

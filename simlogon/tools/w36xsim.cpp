@@ -14,6 +14,7 @@
 #include "platform/win32/kernel/library_names.h"
 #include "simlogon/sim/sim_support.h"
 #include "simlogon/tools/pin_dialog_answerer.h"
+#include "simlogon/tools/pin_source.h"
 
 namespace {
 
@@ -248,7 +249,8 @@ int main(int argc, char** argv) {
     int connected;
     w36xsim::PinOutcome pin;
     {
-        w36xsim::PinDialogAnswerer answerer(pinFromStandardInput);
+        w36xsim::PinDialogAnswerer answerer(
+            [&](char* text) { return w36xsim::ReadPin(pinFromStandardInput, text); });
         connected = sim.Connect();
         pin = answerer.outcome();
     }
