@@ -20,17 +20,18 @@ constexpr ErrorText kErrorTexts[] = {
     {0x80100008, "The data buffer for returned data is too small for the returned data. "},
     {0x80100009, "The specified reader name is not recognized. "},
     {0x8010000A, "The user-specified timeout value has expired. "},
-    {0x8010000B,
-     "The smart card cannot be accessed because of other outstanding connections. "},
+    {0x8010000B, "The smart card cannot be accessed because of other outstanding connections. "},
     {0x8010000C,
      "The operation requires a smart card, but no smart card is currently in the device. "},
     {0x8010000D, "The specified smart card name is not recognized. "},
     {0x8010000E, "The system could not dispose of the media in the requested manner. "},
-    {0x8010000F, "The requested protocols are incompatible with the protocol currently in use "
-                 "with the card. "},
+    {0x8010000F,
+     "The requested protocols are incompatible with the protocol currently in use "
+     "with the card. "},
     {0x80100010, "The reader or card is not ready to accept commands. "},
-    {0x80100011, "One or more of the supplied parameter values could not be properly "
-                 "interpreted. "},
+    {0x80100011,
+     "One or more of the supplied parameter values could not be properly "
+     "interpreted. "},
     {0x80100012, "The action was canceled by the system, presumably to log off or shut down. "},
     {0x80100013, "An internal communications error has been detected. "},
     {0x80100014, "An internal error has been detected, but the source is unknown. "},
@@ -43,14 +44,17 @@ constexpr ErrorText kErrorTexts[] = {
     {0x8010001C, "The smart card does not meet minimal requirements for support. "},
     {0x8010001D, "The smart card resource manager is not running. "},
     {0x8010001E, "The smart card resource manager has shut down. "},
-    {0x80100065, "The reader cannot communicate with the card, due to ATR string configuration "
-                 "conflicts. "},
+    {0x80100065,
+     "The reader cannot communicate with the card, due to ATR string configuration "
+     "conflicts. "},
     {0x80100066, "The smart card is not responding to a reset.  "},
-    {0x80100067, "Power has been removed from the smart card, so that further communication is "
-                 "not possible. "},
+    {0x80100067,
+     "Power has been removed from the smart card, so that further communication is "
+     "not possible. "},
     {0x80100068, "The smart card has been reset, so any shared state information is invalid. "},
-    {0x80100069, "The smart card has been removed, so that further communication is not "
-                 "possible. "},
+    {0x80100069,
+     "The smart card has been removed, so that further communication is not "
+     "possible. "},
 };
 
 constexpr const char* kUnknownError = "Unknown error";

@@ -61,15 +61,14 @@ unsigned long CSimSupport::GetResponse(int length, uint8_t* out, int* answerLeng
 }
 
 unsigned long CSimSupport::ReadBinary(int length, int offset, int* answerLength, uint8_t* out) {
-    return SendCommand(kReadBinary, static_cast<uint8_t>(offset >> 8),
-                       static_cast<uint8_t>(offset), -1, nullptr, length, answerLength, out);
+    return SendCommand(kReadBinary, static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset),
+                       -1, nullptr, length, answerLength, out);
 }
 
-unsigned long CSimSupport::ReadRecord(int index, int length, uint8_t* answer,
-                                      int* answerLength) {
-    if (const unsigned long result = SendCommand(kReadRecord, static_cast<uint8_t>(index),
-                                                 kAbsoluteRecord, -1, nullptr, length,
-                                                 answerLength, answer))
+unsigned long CSimSupport::ReadRecord(int index, int length, uint8_t* answer, int* answerLength) {
+    if (const unsigned long result =
+            SendCommand(kReadRecord, static_cast<uint8_t>(index), kAbsoluteRecord, -1, nullptr,
+                        length, answerLength, answer))
         return result;
     return *answerLength == length + 2 && answer[length] == kSw1Ok ? 0 : kSimRefused;
 }
@@ -77,9 +76,9 @@ unsigned long CSimSupport::ReadRecord(int index, int length, uint8_t* answer,
 unsigned long CSimSupport::UpdateRecord(int index, const uint8_t* record, int length) {
     uint8_t answer[2] = {};
     int received = 0;
-    if (const unsigned long result = SendCommand(kUpdateRecord, static_cast<uint8_t>(index),
-                                                 kAbsoluteRecord, length, record, -1,
-                                                 &received, answer))
+    if (const unsigned long result =
+            SendCommand(kUpdateRecord, static_cast<uint8_t>(index), kAbsoluteRecord, length, record,
+                        -1, &received, answer))
         return result;
     return received == 2 && answer[0] == kSw1Ok ? 0 : kSimRefused;
 }

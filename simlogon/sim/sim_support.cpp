@@ -134,7 +134,8 @@ unsigned long CSimSupport::GetIMSI(unsigned char* imsi) {
         return result;
     }
     if (answer[0] >= kSw1Ok || length < kImsiBytes + 2) {
-        const uint8_t* statusWord = answer[0] >= kSw1Ok || length < 2 ? answer : answer + length - 2;
+        const uint8_t* statusWord =
+            answer[0] >= kSw1Ok || length < 2 ? answer : answer + length - 2;
         imsi[0] = statusWord[1];
         return statusWord[0];
     }

@@ -32,8 +32,7 @@ unsigned long CSimSupport::SelectRecordFile(uint16_t fileId, int* recordLength, 
         return kSimRefused;
     uint8_t answer[kAnswerRoom] = {};
     int length = 0;
-    if (GetResponse(waiting, answer, &length) || length != waiting + 2 ||
-        waiting < kFileSizeAt + 2)
+    if (GetResponse(waiting, answer, &length) || length != waiting + 2 || waiting < kFileSizeAt + 2)
         return kSimRefused;
     const int record = answer[waiting - 1];
     if (record == 0)

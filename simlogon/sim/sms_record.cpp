@@ -140,11 +140,11 @@ void DecodeSmsRecord(const uint8_t* record, SMS& sms) {
     uint8_t stamp[kTimeStampOctets];
     for (uint8_t& octet : stamp)
         octet = SwapHalves(in.byte());
-    std::snprintf(sms.TimeStamp, sizeof sms.TimeStamp, "%02x/%02x/%02x %02x:%02x:%02x",
-                  stamp[2], stamp[1], stamp[0], stamp[3], stamp[4], stamp[5]);
+    std::snprintf(sms.TimeStamp, sizeof sms.TimeStamp, "%02x/%02x/%02x %02x:%02x:%02x", stamp[2],
+                  stamp[1], stamp[0], stamp[3], stamp[4], stamp[5]);
     sms.UdLength = in.byte();
-    const size_t septets = std::min<size_t>(
-        {size_t(sms.UdLength), size_t(kTextSeptetsAtMost), SeptetsIn(in.left())});
+    const size_t septets =
+        std::min<size_t>({size_t(sms.UdLength), size_t(kTextSeptetsAtMost), SeptetsIn(in.left())});
     UnpackSeptets(in.take(0), septets, sms.Text);
 }
 
@@ -170,9 +170,9 @@ void EncodeSmsRecord(const SMS& sms, uint8_t* record) {
         out.byte(static_cast<uint8_t>(nibble(at[0], 0) | nibble(at[1], 0) << 4));
     }
     out.byte(0);  // time zone
-    const size_t septets = std::min<size_t>(
-        {size_t(std::max(sms.UdLength, 0)), size_t(kTextSeptetsAtMost),
-         SeptetsIn(std::max(out.left() - 1, 0))});
+    const size_t septets =
+        std::min<size_t>({size_t(std::max(sms.UdLength, 0)), size_t(kTextSeptetsAtMost),
+                          SeptetsIn(std::max(out.left() - 1, 0))});
     out.byte(static_cast<uint8_t>(septets));
     if (uint8_t* packed = out.room(static_cast<int>(PackedOctets(septets))))
         PackSeptets(sms.Text, septets, packed);

@@ -16,11 +16,11 @@
 namespace w36xsim {
 
 struct PinOutcome {
-    bool asked = false;        // a PIN dialog came
-    bool notGiven = false;     // no PIN could be read, or it was not 4 to 8 digits
-    bool refused = false;      // the PIN dialog came back: the card refused the PIN
-    std::optional<int> triesLeft;  // the count the returning PIN dialog showed
-    bool unblockAsked = false;     // the unblock dialog came (and was cancelled)
+    bool asked = false;                 // a PIN dialog came
+    bool notGiven = false;              // no PIN could be read, or it was not 4 to 8 digits
+    bool refused = false;               // the PIN dialog came back: the card refused the PIN
+    std::optional<int> triesLeft;       // the count the returning PIN dialog showed
+    bool unblockAsked = false;          // the unblock dialog came (and was cancelled)
     std::vector<std::string> messages;  // the texts of the message boxes, in order
 };
 

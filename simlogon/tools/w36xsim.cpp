@@ -133,8 +133,8 @@ int info(CSimSupport& sim) {
         std::printf("IMSI: %s\n", digits.substr(0, digits.find('f')).c_str());
     } else {
         std::printf("IMSI: not readable (%s)\n", read < 0x100
-                                                    ? ("the card answered " + hex(imsi, 1)).c_str()
-                                                    : sim.GetErrorString(read));
+                                                     ? ("the card answered " + hex(imsi, 1)).c_str()
+                                                     : sim.GetErrorString(read));
     }
     std::printf("state: %s\n", stateMeaning(sim.GetSimState()));
     SIMSTATUS status{};
@@ -192,7 +192,8 @@ int contacts(CSimSupport& sim) {
     for (int index = 1; index <= count; ++index) {
         std::vector<char> name(recordLength + 1);
         char number[2 * 10 + 1];
-        if (const unsigned long result = sim.ReadContact(index, recordLength, name.data(), number)) {
+        if (const unsigned long result =
+                sim.ReadContact(index, recordLength, name.data(), number)) {
             std::printf("%d: not readable (%s)\n", index,
                         result == kSimRefused ? "refused" : sim.GetErrorString(result));
             continue;
@@ -231,10 +232,10 @@ int main(int argc, char** argv) {
             words.push_back(arg);
     }
     unsigned char rand[kRandBytes];
-    const bool known = !words.empty() &&
-                       ((words.size() == 1 && (words[0] == "info" || words[0] == "sms" ||
-                                               words[0] == "contacts")) ||
-                        (words.size() == 2 && words[0] == "auth"));
+    const bool known =
+        !words.empty() && ((words.size() == 1 &&
+                            (words[0] == "info" || words[0] == "sms" || words[0] == "contacts")) ||
+                           (words.size() == 2 && words[0] == "auth"));
     if (!known)
         return usage();
     if (words[0] == "auth" && !parseRand(words[1], rand))

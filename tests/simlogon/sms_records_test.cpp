@@ -50,8 +50,8 @@ TEST(SmsRecord, PublishedDeliverUnitsDecodeToTheirTexts) {
         int septets;
         const char* text;
     } cases[] = {
-        {"07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37",
-         "27381000015f", "27838890001f", 6, "29/03/99 15:16:59", 10, "hellohello"},
+        {"07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37", "27381000015f",
+         "27838890001f", 6, "29/03/99 15:16:59", 10, "hellohello"},
         {"07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07",
          "31624000000f", "31641600986f", 6, "26/08/02 19:37:41", 12, "How are you?"},
     };
@@ -70,8 +70,8 @@ TEST(SmsRecord, PublishedDeliverUnitsDecodeToTheirTexts) {
         EXPECT_STREQ(sms.TimeStamp, c.stamp);
         EXPECT_EQ(sms.UdLength, c.septets);
         EXPECT_STREQ(sms.Text, c.text);
-        EXPECT_EQ(0, std::memcmp(sms.Raw, smsRecord(std::string("03") + c.unit).data(),
-                                 kSmsRecordBytes));
+        EXPECT_EQ(
+            0, std::memcmp(sms.Raw, smsRecord(std::string("03") + c.unit).data(), kSmsRecordBytes));
     }
 }
 
@@ -207,7 +207,8 @@ std::string sameInBoth() {
 
 unsigned seed() {
     const char* given = std::getenv("W36X_SEED");
-    const unsigned value = given ? unsigned(std::strtoul(given, nullptr, 0)) : std::random_device{}();
+    const unsigned value =
+        given ? unsigned(std::strtoul(given, nullptr, 0)) : std::random_device{}();
     std::printf("W36X_SEED=%u\n", value);
     return value;
 }
