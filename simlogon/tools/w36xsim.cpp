@@ -80,11 +80,15 @@ bool parseRand(std::string_view text, unsigned char* rand) {
     return true;
 }
 
+std::string tries(uint32_t count) {
+    return std::to_string(count) + (count == 1 ? " try left" : " tries left");
+}
+
 std::string pinRefusal(const w36xsim::PinOutcome& pin) {
     if (pin.notGiven)
         return "no PIN was given (a PIN is 4 to 8 digits); the card was not asked";
     if (pin.refused && pin.triesLeft)
-        return "wrong PIN: " + std::to_string(*pin.triesLeft) + " tries left";
+        return "wrong PIN: " + tries(*pin.triesLeft);
     if (pin.refused)
         return "wrong PIN";
     if (pin.unblockAsked)
@@ -119,10 +123,6 @@ const char* stateMeaning(int state) {
         default:
             return "unknown";
     }
-}
-
-std::string tries(uint32_t count) {
-    return std::to_string(count) + (count == 1 ? " try left" : " tries left");
 }
 
 int info(CSimSupport& sim) {
