@@ -2,17 +2,10 @@
 // tests skip with the reason otherwise). w36xsim runs as a person runs it, its PIN on
 // standard input, its output read as they would read it; the card file shows what the card
 // went through.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
@@ -21,8 +14,7 @@
 #include "simlogon/tools/pin_dialog_answerer.h"
 #include "tests/sim/private_pcscd.h"
 #include "tests/simlogon/hex.h"
-
-extern char** environ;
+#include "tests/simlogon/w36xsim_run.h"
 
 namespace {
 
@@ -37,49 +29,10 @@ std::string simFile(const std::string& pin) {
            "contact 1 123456789 Anna\ncontact 3 5550100 Bo\n";
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ToolRun;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// w36xsim with the arguments, the input on its standard input.
 ToolRun w36xsim(const std::vector<std::string>& arguments, const std::string& input) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("w36xsim-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string in = folder / "in", out = folder / "out", err = folder / "err";
-    { std::ofstream(in) << input; }
-    std::vector<std::string> argv = {W36XSIM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ToolRun run;
-    pid_t pid;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(out);
-    run.err = readFile(err);
-    std::filesystem::remove_all(folder);
-    return run;
+    return test::RunW36xsim(arguments, input);
 }
 
 std::string sresAndKc(const std::string& cardFile) {
