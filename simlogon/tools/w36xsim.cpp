@@ -132,9 +132,10 @@ int info(CSimSupport& sim) {
         const std::string digits = hex(imsi, sizeof imsi);
         std::printf("IMSI: %s\n", digits.substr(0, digits.find('f')).c_str());
     } else {
-        std::printf("IMSI: not readable (%s)\n", read < 0x100
-                                                     ? ("the card answered " + hex(imsi, 1)).c_str()
-                                                     : sim.GetErrorString(read));
+        char answered[48];
+        std::snprintf(answered, sizeof answered, "the card answered %02lx %02x", read, imsi[0]);
+        std::printf("IMSI: not readable (%s)\n",
+                    read < 0x100 ? answered : sim.GetErrorString(read));
     }
     std::printf("state: %s\n", stateMeaning(sim.GetSimState()));
     SIMSTATUS status{};

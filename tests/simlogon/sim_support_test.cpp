@@ -145,6 +145,30 @@ TEST_F(SimSupportTest, TheImsiIsReadAfterThePinAndRefusedBeforeIt) {
     sim.Close();
 }
 
+TEST_F(SimSupportTest, AnImsiReadThatFailsAtTheTransportConnectsAgain) {
+    CSimSupport sim;
+    connect(sim);
+    // An answer longer than the room asked for fails at the transport, once.
+    s->card = [this, failed = false](const Bytes& unit) mutable {
+        if (unit[1] == 0xB0 && !failed) {
+            failed = true;
+            return Bytes(40, 0x90);
+        }
+        return card->transmit(unit);
+    };
+    unsigned char imsi[8] = {};
+    EXPECT_EQ(sim.GetIMSI(imsi), 0x80100008u);
+    EXPECT_EQ(sim.Connected, 1u) << "connected again";
+    EXPECT_EQ(sim.SessionOpen, 1u);
+    EXPECT_EQ(CommG.SmartCardInUse, 1);
+    const auto units = sent();
+    ASSERT_GE(units.size(), 6u);
+    EXPECT_EQ(HexOf(units[3]), "a0b0000009");
+    EXPECT_EQ(HexOf(units.back()), "a0a40000027f20") << "the new session's DF_GSM";
+    EXPECT_EQ(sim.GetIMSI(imsi), 0u);
+    sim.Close();
+}
+
 TEST_F(SimSupportTest, TheSimStateFollowsThePinAndItsCounters) {
     const struct {
         const char* pins;
