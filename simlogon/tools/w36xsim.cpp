@@ -175,8 +175,10 @@ int sms(CSimSupport& sim) {
         }
         if (message.Status == 0)
             continue;
-        if (message.TimeStamp[0] == '\0') {
-            std::printf("%d: %s\n", index, printable(message.Text, strlen(message.Text)).c_str());
+        if (message.TimeStamp[0] == '\0') {  // "Invalid addresstype", or a record cut short
+            std::printf("%d: %s\n", index,
+                        message.Text[0] ? printable(message.Text, strlen(message.Text)).c_str()
+                                        : "(a record this tool cannot read)");
             continue;
         }
         const size_t length = std::min<size_t>(std::max(message.UdLength, 0), kSmsText - 1);

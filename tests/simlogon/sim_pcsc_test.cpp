@@ -25,6 +25,7 @@ std::string simFile(const std::string& pin) {
     return "kind gsm\nimsi 262011234567890\nki 465B5CE8B199B49FAA5F0A2EE238A6BC\n" + pin +
            "\npuk 13579135\nsms-records 4\n"
            "sms 2 03 07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37\n"
+           "sms 3 03 07 81 72 83 01 00 10 F5 04\n"
            "sms 4 01 07 91 72 83 01 00 10 F5 04 02 91 21 00 00 99 30 92 51 61 95 80 02 9B 0D\n"
            "contact 1 123456789 Anna\ncontact 3 5550100 Bo\n";
 }
@@ -61,6 +62,7 @@ TEST(W36xsim, APersonReadsTheirSim) {
     EXPECT_EQ(sms.status, 0) << sms.err;
     EXPECT_EQ(sms.out,
               "2: from 27838890001 at 29/03/99 15:16:59: hellohello\n"
+              "3: Invalid addresstype\n"
               "4: from 12 at 29/03/99 15:16:59: \\x1b\\x1b\n");
 
     ToolRun contacts = w36xsim({"--pin-stdin", "contacts"}, pinLine);
@@ -74,6 +76,7 @@ TEST(W36xsim, APersonReadsTheirSim) {
     for (const ToolRun* run : {&info, &sms, &contacts, &auth}) {
         EXPECT_EQ(run->out.find(kPin), std::string::npos);
         EXPECT_EQ(run->err.find(kPin), std::string::npos);
+        EXPECT_EQ(run->log.find(kPin), std::string::npos);
     }
     EXPECT_NE(pcscd.cardFile(0).find(std::string("pin ") + kPin + " 3 3"), std::string::npos);
 }

@@ -41,6 +41,7 @@ ToolRun RunW36xsim(const std::vector<std::string>& arguments, const std::string&
         args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> variables = environment;
+    variables.push_back("W36X_LOG=" + folder + "/log");
     for (char** e = environ; *e; ++e)
         variables.emplace_back(*e);
     std::vector<char*> env;
@@ -64,6 +65,7 @@ ToolRun RunW36xsim(const std::vector<std::string>& arguments, const std::string&
     posix_spawn_file_actions_destroy(&actions);
     run.out = readFile(out);
     run.err = readFile(err);
+    run.log = readFile(folder + "/log");
     std::filesystem::remove_all(folder);
     return run;
 }

@@ -12,6 +12,7 @@ struct ToolRun {
     int status = -1;  // the exit status; -1 when it did not start or end normally
     std::string out;
     std::string err;
+    std::string log;  // what it wrote to the log (W36X_LOG, a file of the run's own)
 };
 
 // Runs w36xsim with the environment's variables and those given ("NAME=value"); while it
