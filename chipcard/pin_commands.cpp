@@ -77,6 +77,17 @@ bool select(uint16_t file, uint8_t p1, const char* logOnFailure = nullptr) {
     return false;
 }
 
+// A field of the GSM SIM's PIN status; 0 when it cannot be read.
+int chvInfoField(int32_t SCI_CHVINFO::*field) {
+    SCI_CHVINFO info{};
+    return SCI_GetChvInfo(&info) == 0 ? info.*field : 0;
+}
+
+// The tries an ISO card's answer 63 Cx names; 0 for any other answer.
+int triesIn(uint16_t sw) {
+    return isTriesWord(sw) ? sw & 0x0F : 0;
+}
+
 void logClassRetry() {
     errlog << "Class retry\n";
 }
@@ -135,14 +146,9 @@ int SCI_DisableChv(const uint8_t* code) {
 }
 
 int SCI_ChvTriesLeft() {
-    if (isGsmSim()) {
-        SCI_CHVINFO info{};
-        return SCI_GetChvInfo(&info) == 0 ? info.Chv1TriesLeft : 0;
-    }
-    if (!SelectPinDirectory())
-        return 0;
-    const uint16_t sw = query(kVerify);
-    return isTriesWord(sw) ? sw & 0x0F : 0;
+    if (isGsmSim())
+        return chvInfoField(&SCI_CHVINFO::Chv1TriesLeft);
+    return triesIn(SelectPinDirectory() ? query(kVerify) : 0);
 }
 
 int SCI_UnblockTriesLeft() {
@@ -151,24 +157,16 @@ int SCI_UnblockTriesLeft() {
     if (isGsmSim()) {
         if (!select(kDfTelecom, 0x00) || !select(kEfSms, 0x00))
             return 0;
-        SCI_CHVINFO info{};
-        return SCI_GetChvInfo(&info) == 0 ? info.Unblock1TriesLeft : 0;
+        return chvInfoField(&SCI_CHVINFO::Unblock1TriesLeft);
     }
-    if (!select(kIsoDirectory, kIsoChildDirectory))
-        return 0;
-    const uint16_t sw = query(kUnblock);
-    return isTriesWord(sw) ? sw & 0x0F : 0;
+    return triesIn(select(kIsoDirectory, kIsoChildDirectory) ? query(kUnblock) : 0);
 }
 
 // A blocked PIN (69 83) is still asked for: counting it as not required would let a blocked
 // card pass as one without a PIN.
 int SCI_ChvRequired() {
-    if (isGsmSim()) {
-        SCI_CHVINFO info{};
-        return SCI_GetChvInfo(&info) == 0 ? info.PinEnabled : 0;
-    }
-    if (!SelectPinDirectory())
-        return 0;
-    const uint16_t sw = query(kVerify);
+    if (isGsmSim())
+        return chvInfoField(&SCI_CHVINFO::PinEnabled);
+    const uint16_t sw = SelectPinDirectory() ? query(kVerify) : 0;
     return isTriesWord(sw) || sw == kPinBlocked ? 1 : 0;
 }

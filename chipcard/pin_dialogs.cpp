@@ -24,7 +24,10 @@ constexpr const char* kFiller = "00000000";
 constexpr int kTextRoom = 64;
 constexpr size_t kShortestNewPin = 4;
 
+struct DialogKind;
+
 struct DialogRun {
+    const DialogKind* kind;
     int tries;
     const uint8_t* current;  // change dialog: the PIN the old one must match
     uint8_t* result;
@@ -161,67 +164,58 @@ void changeOk(HWND dialog, DialogRun& run) {
     endWithFiller(dialog, {kOldPinField, kNewPinField, kChangeConfirmField});
 }
 
-LONG_PTR PinProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (common(dialog, message, wparam, lparam))
-        return TRUE;
-    if (message == WM_INITDIALOG) {
-        setAttempts(dialog, runOf(dialog)->tries);
-        return TRUE;
-    }
-    if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
-        pinOk(dialog, *runOf(dialog));
-        return TRUE;
-    }
-    return FALSE;
-}
+// What sets the three dialogs apart.
+struct DialogKind {
+    int id;
+    bool showsTries;
+    int newPin, confirm;  // the fields whose lengths enable OK; 0: OK is always enabled
+    void (*ok)(HWND dialog, DialogRun& run);
+};
 
-LONG_PTR UnblockProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+constexpr DialogKind kPin{kPinDialog, true, 0, 0, pinOk};
+constexpr DialogKind kUnblock{kUnblockDialog, true, kUnblockPinField, kUnblockConfirmField,
+                              unblockOk};
+constexpr DialogKind kChange{kChangeDialog, false, kNewPinField, kChangeConfirmField, changeOk};
+
+LONG_PTR DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (common(dialog, message, wparam, lparam))
         return TRUE;
+    DialogRun* run = runOf(dialog);
+    if (!run)
+        return FALSE;
+    const DialogKind& kind = *run->kind;
     if (message == WM_INITDIALOG) {
-        setAttempts(dialog, runOf(dialog)->tries);
+        if (kind.showsTries)
+            setAttempts(dialog, run->tries);
         return TRUE;
     }
     if (message != WM_COMMAND)
         return FALSE;
-    if (HIWORD(wparam) == EN_CHANGE)
-        updateOk(dialog, kUnblockPinField, kUnblockConfirmField);
+    if (HIWORD(wparam) == EN_CHANGE && kind.newPin)
+        updateOk(dialog, kind.newPin, kind.confirm);
     else if (LOWORD(wparam) == IDOK)
-        unblockOk(dialog, *runOf(dialog));
+        kind.ok(dialog, *run);
     return TRUE;
 }
 
-LONG_PTR ChangeProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (common(dialog, message, wparam, lparam))
-        return TRUE;
-    if (message == WM_INITDIALOG)
-        return TRUE;
-    if (message != WM_COMMAND)
-        return FALSE;
-    if (HIWORD(wparam) == EN_CHANGE)
-        updateOk(dialog, kNewPinField, kChangeConfirmField);
-    else if (LOWORD(wparam) == IDOK)
-        changeOk(dialog, *runOf(dialog));
-    return TRUE;
-}
-
-bool run(int dialog, DLGPROC procedure, DialogRun run) {
-    return DialogBoxParamA(Module(), MAKEINTRESOURCEA(dialog), GetDesktopWindow(), procedure,
+bool ask(const DialogKind& kind, int tries, const uint8_t* current, uint8_t* result) {
+    DialogRun run{&kind, tries, current, result};
+    return DialogBoxParamA(Module(), MAKEINTRESOURCEA(kind.id), GetDesktopWindow(), DialogProc,
                            reinterpret_cast<LPARAM>(&run)) == IDOK;
 }
 
 }  // namespace
 
 bool AskPin(int tries, uint8_t* pin) {
-    return run(kPinDialog, PinProc, {tries, nullptr, pin});
+    return ask(kPin, tries, nullptr, pin);
 }
 
 bool AskUnblock(int tries, uint8_t* result) {
-    return run(kUnblockDialog, UnblockProc, {tries, nullptr, result});
+    return ask(kUnblock, tries, nullptr, result);
 }
 
 bool AskChange(const uint8_t* current, uint8_t* result) {
-    return run(kChangeDialog, ChangeProc, {0, current, result});
+    return ask(kChange, 0, current, result);
 }
 
 }  // namespace chipcard

@@ -135,6 +135,7 @@ struct Adapter {
     CardRequest* RequestFreeList;
     CardRequest RequestPool[kRequestPoolSize];
     uint16_t BssidGenerator[3];
+    uint32_t StationsNotEntered;  // stations a full table had no entry for
 };
 
 // The driver's globals.

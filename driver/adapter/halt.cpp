@@ -12,8 +12,8 @@ void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     SetInterruptMask(a, MASK_OFF);
     UpdateControl(a, HaltCard);
 
-    // 3. Every outstanding operation fails.
-    AbortAllRequests(a);
+    // 3. Every outstanding operation fails, each once; queued packets go back too.
+    AbortAllRequests(a, REQ_STATUS_FAILED);
 
     // 4. The management driver hears that the adapter is gone.
     UnbindKranman(a);

@@ -1,6 +1,4 @@
 // Completion of management and NDIS requests, ageing of queues, aborting everything.
-#include <initializer_list>
-
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/hostif.h"
@@ -12,12 +10,16 @@ uint32_t CompleteAfterResponse(Adapter* a, CardRequest* r) {
     return STEP_DONE;
 }
 
+// Only the request the card works for gives the card up: one that completes from a queue
+// (timed out, aborted) leaves the current request where it is.
 void CompleteRequest(Adapter* a, CardRequest* r) {
     LockAdapter(a);
     a->PendingCount -= 1;
     if (Queued(r))
         UnlinkRequest(r);
-    a->CurrentRequest = nullptr;
+    const bool current = a->CurrentRequest == r;
+    if (current)
+        a->CurrentRequest = nullptr;
     UnlockAdapter(a);
     if (r->StatusOut && !(r->Flags & REQ_FLAG_NDIS))
         *r->StatusOut = r->Status;
@@ -25,7 +27,7 @@ void CompleteRequest(Adapter* a, CardRequest* r) {
         r->PostProcess(a, r, r->PostProcessContext);
     if (r->PostProcess2)
         r->PostProcess2(a, r, r->PostProcess2Context);
-    if (a->State != STATE_DEAD) {
+    if (current && a->State != STATE_DEAD) {
         a->State = STATE_IDLE;
         SetNormalMask(a);
     }
@@ -75,16 +77,26 @@ uint32_t AgeQueue(Adapter* a, QueueLink* queue, uint32_t status, uint32_t* count
     return moved;
 }
 
-void AbortAllRequests(Adapter* a) {
-    for (CardRequest* r : {a->CurrentRequest, a->BufferWaitRequest}) {
-        if (!r || r == &a->EventRecord || !r->Complete)
-            continue;
-        r->Status = REQ_STATUS_FAILED;
-        r->Complete(a, r);
+// Each outstanding request completes once: the current one unless it waits for a buffer
+// (then it completes as that) or sits in a queue (then it completes with its queue). Older
+// packets awaiting their status go before the queued ones, which complete in order behind
+// them.
+void AbortAllRequests(Adapter* a, uint32_t packetStatus) {
+    CardRequest* current = a->CurrentRequest;
+    CardRequest* waiting = a->BufferWaitRequest;
+    if (current && current != &a->EventRecord && current != waiting && !Queued(current)) {
+        current->Status = REQ_STATUS_FAILED;
+        current->Complete(a, current);
     }
     a->CurrentRequest = nullptr;
+    if (waiting && !Queued(waiting)) {
+        waiting->Status = REQ_STATUS_FAILED;
+        waiting->Complete(a, waiting);
+    }
     a->BufferWaitRequest = nullptr;
+    AgeQueue(a, &a->ResponseQueues[0], packetStatus, nullptr, true, true);
+    for (uint32_t k = 1; k < kResponseQueues; ++k)
+        AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_FAILED, nullptr, true, true);
+    AgeQueue(a, &a->SendQueue, packetStatus, &a->SendQueueCount, true, true);
     AgeQueue(a, &a->CommandQueue, REQ_STATUS_FAILED, nullptr, true, true);
-    for (auto& queue : a->ResponseQueues)
-        AgeQueue(a, &queue, REQ_STATUS_FAILED, nullptr, true, true);
 }

@@ -71,8 +71,9 @@ void CompleteRequest(Adapter* a, CardRequest* r);
 // it and completes them with status; answers how many were moved.
 uint32_t AgeQueue(Adapter* a, QueueLink* queue, uint32_t status, uint32_t* counter, bool force,
                   bool takeLock);
-// Completes every outstanding operation with REQ_STATUS_FAILED.
-void AbortAllRequests(Adapter* a);
+// Completes every outstanding operation once: packets in the send and transmit-status
+// queues with packetStatus, everything else with REQ_STATUS_FAILED.
+void AbortAllRequests(Adapter* a, uint32_t packetStatus);
 
 void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext);
 

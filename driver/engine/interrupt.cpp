@@ -58,7 +58,10 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
     bool receiveCompletePending = false;
     uint32_t budget = kReceiveBudget;
 
-    for (;;) {
+    // A card that failed meanwhile (a receive that never completed, a fatal event while
+    // acknowledging) is given nothing more and does not doze: the hang check asks for the
+    // reset.
+    while (a->State != STATE_DEAD) {
         const uint16_t pending = ReadRegister(a, REG_STATUS) & (a->InterruptMask | extra);
         if (!pending)
             break;
@@ -101,6 +104,8 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
             } else if (indicated) {
                 receiveCompletePending = true;
             }
+            if (a->State == STATE_DEAD)
+                break;
         }
         if (pending & EV_INFO) {
             if (!WakeForData(a))
@@ -132,7 +137,7 @@ void MiniportHandleInterrupt(NDIS_HANDLE MiniportAdapterContext) {
 
     if (receiveCompletePending)
         IndicateReceiveComplete(a);
-    if (a->State == STATE_WAIT_DONE)
+    if (a->State == STATE_WAIT_DONE || a->State == STATE_DEAD)
         return;
     LockAdapter(a);
     if (a->PendingCount == 0 && a->State != STATE_DOZE) {

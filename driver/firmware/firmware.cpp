@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint32_t kMaxBlockBytes = 32768;
+// The loader's 16-bit word offsets reach 65536 words of card memory.
+constexpr uint32_t kMaxImageBytes = 65536 * 2;
 // The loader and ready polls run without waits, bounded by count.
 constexpr uint32_t kLoaderPolls = 16777215;
 constexpr uint32_t kIdentityCapacity = 32;
@@ -58,9 +60,10 @@ void FreeFirmwareImage(Adapter* a) {
 }
 
 // Blocks of at most 32768 bytes at growing word offsets. An odd image ends in a word
-// whose high half (the padding byte) is 0.
+// whose high half (the padding byte) is 0. An image larger than card memory would wrap
+// the offset over its own start: it fails as a download that did not take.
 NDIS_STATUS DownloadFirmware(Adapter* a) {
-    if (!a->FirmwareImage || a->FirmwareLength == 0)
+    if (!a->FirmwareImage || a->FirmwareLength == 0 || a->FirmwareLength > kMaxImageBytes)
         return NDIS_STATUS_FAILURE;
     LockAdapter(a);
     WriteRegister(a, REG_CONTROL, CTL_HOLD | CTL_RESET_PULSE);

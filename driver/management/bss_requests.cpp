@@ -32,12 +32,6 @@ bool AllOnes(const uint8_t* address) {
     return std::memcmp(address, kAllOnes, 6) == 0;
 }
 
-bool AnswerAtOnce(CardRequest* r, uint32_t status) {
-    r->Status = status;
-    RequestBuffers(r).out32(0, status);
-    return true;
-}
-
 // Copies input bytes [from, from + n) to the header at to.
 void CopyInput(CardRequest* r, uint32_t from, uint32_t n, uint32_t to) {
     std::memcpy(r->InlineHeader + to, RequestBuffers(r).input(from), n);
@@ -275,16 +269,21 @@ constexpr StationRequest kStationRequests[] = {
 
 // --- management frames ---
 
+// A status too short to hold its status word is a failed transmission.
 uint32_t FrameStatus(Adapter* a, CardRequest* r) {
+    const bool whole = r->ResponseLength >= 4;
     uint16_t s = 1;
-    if (r->ResponseLength >= 4) {
+    if (whole) {
         DrainData(a, 1);
         s = ReadRegister(a, REG_DATA);
         r->ResponseLength -= 4;
     }
     DrainData(a, (r->ResponseLength + 1) / 2);
     r->ResponseLength = 0;
-    r->Status = (s & 0x8000) ? uint32_t(s & 0x7FFF) << 16 : REQ_STATUS_SUCCESS;
+    if (!whole)
+        r->Status = REQ_STATUS_FAILED;
+    else
+        r->Status = (s & 0x8000) ? uint32_t(s & 0x7FFF) << 16 : REQ_STATUS_SUCCESS;
     if (StationEntry* st = r->Station; st && !s) {
         st->Details.FramesTransmitted += 1;
         st->Details.BytesTransmitted += r->InputLength;
@@ -292,10 +291,18 @@ uint32_t FrameStatus(Adapter* a, CardRequest* r) {
         st->Details.LastTxRate = 0;
     }
     EndTransmitCharge(a, r->Station, s != 0);
+    r->Station = nullptr;
     CompleteRequest(a, r);
     // Packets that finished behind the frame complete now, in their order.
     CompleteFinishedSends(a);
     return STEP_DONE;
+}
+
+// A frame that ends without its status (refused, timed out, aborted, reset) ends its
+// station's charge here, as a failed transmission.
+void EndFrameCharge(Adapter* a, CardRequest* r, void*) {
+    EndTransmitCharge(a, r->Station, true);
+    r->Station = nullptr;
 }
 
 uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
@@ -439,5 +446,6 @@ bool PrepareSendFrame(Adapter*, CardRequest* r) {
     r->ResponseKind = 0;
     r->ResponseHandler = FrameStatus;
     r->Step = StartSendFrame;
+    r->PostProcess = EndFrameCharge;
     return false;
 }

@@ -154,6 +154,9 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
     RequestBuffers io(r);
     const bool get = r->Code == REQ_GET_ATTRIBUTE;
     if (id <= kDwordLast) {
+        // A write needs its whole value: 2 bytes at 10 for a 16-bit id, 4 for a 32-bit one.
+        if (!get && !io.hasInput(10, id <= kShortLast ? 2 : 4))
+            return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
         // Short accesses keep their id in the response handler's slot: they await none.
         r->AttributeId = id;
         r->Step = get ? StartShortGet : StartShortSet;
@@ -168,11 +171,8 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
         return false;
     }
     const uint16_t length = io.in16(8);
-    if (!io.hasInput(10, length) || uint32_t{kLongHeaderBytes} + length > CMD_LENGTH_MAX) {
-        r->Status = RESULT_REFUSED_OR_TOO_SMALL;
-        io.out32(0, r->Status);
-        return true;
-    }
+    if (!io.hasInput(10, length) || uint32_t{kLongHeaderBytes} + length > CMD_LENGTH_MAX)
+        return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
     r->Payload = const_cast<uint8_t*>(io.input(10));
     r->PayloadLength = length;
     r->CommandWord = static_cast<uint16_t>(CMD_SET_LONG + kLongHeaderBytes + length);
@@ -190,11 +190,8 @@ void PrepareSubcommand2(Adapter*, CardRequest* r) {
 bool PrepareSubcommand13(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
     const uint32_t length = uint32_t{io.in16(4)} + 6;
-    if (!io.hasInput(6, length) || 6 + length > CMD_LENGTH_MAX) {
-        r->Status = RESULT_REFUSED_OR_TOO_SMALL;
-        io.out32(0, r->Status);
-        return true;
-    }
+    if (!io.hasInput(6, length) || 6 + length > CMD_LENGTH_MAX)
+        return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
     r->Payload = const_cast<uint8_t*>(io.input(6));
     r->PayloadLength = static_cast<uint16_t>(length);
     r->ResponseHandler = Subcommand13Response;
@@ -206,11 +203,8 @@ bool PrepareSubcommand13(Adapter*, CardRequest* r) {
 // nothing is awaited.
 bool PrepareRawCommand(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(0, 6) || r->InputLength > CMD_LENGTH_MAX) {
-        r->Status = RESULT_REFUSED_OR_TOO_SMALL;
-        io.out32(0, r->Status);
-        return true;
-    }
+    if (!io.hasInput(0, 6) || r->InputLength > CMD_LENGTH_MAX)
+        return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
     const uint16_t mode = static_cast<uint16_t>((r->Code - REQ_RAW_COMMAND_0) / 4);
     std::memcpy(static_cast<uint8_t*>(r->Input) + 4, &mode, 2);
     r->Header = static_cast<uint8_t*>(r->Input);

@@ -37,6 +37,7 @@ uint32_t BindKranman(Adapter* a) {
         return 2;
     NTSTATUS status = IofCallDriver(device, irp);
     if (status == STATUS_PENDING) {
+        // Not alertable: the wait must not end before the binding's output is written.
         KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, nullptr);
         status = io.Status;
     }

@@ -66,7 +66,7 @@ uint32_t ReadCurrentBss(Adapter* a, CardRequest* r) {
 
 uint32_t ReadStationFlags(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
-    StationEntry* e = io.hasInput(4, 6) ? FindStation(a, io.input(4)) : nullptr;
+    StationEntry* e = FindStation(a, io.input(4));
     if (!e)
         return FinishLocal(a, r, RESULT_NOTHING_FOUND);
     io.out32(4, e->Flags);
@@ -75,7 +75,7 @@ uint32_t ReadStationFlags(Adapter* a, CardRequest* r) {
 
 uint32_t SetStationWord(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
-    StationEntry* e = io.hasInput(4, 8) ? FindOrCreateStation(a, io.input(4)) : nullptr;
+    StationEntry* e = FindOrCreateStation(a, io.input(4));
     if (!e)
         return FinishLocal(a, r, RESULT_NO_STATION);
     const uint16_t word = io.in16(10);
@@ -88,7 +88,9 @@ uint32_t SetStationWord(Adapter* a, CardRequest* r) {
     return FinishLocal(a, r, REQ_STATUS_SUCCESS);
 }
 
-// One record out of the ring: its code at 4, its text (at most 256 characters) at 6.
+// One record out of the ring: its code at 4, its text (at most 256 characters) at 6 and a
+// zero byte after it; an output too small for them leaves the record in the ring and
+// answers 4.
 uint32_t ReadLog(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     if (a->LogReadIndex == a->LogWriteIndex) {
@@ -101,11 +103,12 @@ uint32_t ReadLog(Adapter* a, CardRequest* r) {
     uint32_t characters = n >= 2 ? n - 2 : kLogTextMax;
     if (characters > kLogTextMax)
         characters = kLogTextMax;
+    if (!io.hasOutput(4, 2 + characters + 1))
+        return FinishLocal(a, r, RESULT_REFUSED_OR_TOO_SMALL);
     io.out16(4, a->LogRing[(start + 1) % kLogRingWords]);
-    for (uint32_t i = 0; i < characters && io.hasOutput(6 + i, 1); ++i)
+    for (uint32_t i = 0; i < characters; ++i)
         *io.output(6 + i) = static_cast<uint8_t>(a->LogRing[(start + 2 + i) % kLogRingWords]);
-    if (io.hasOutput(6 + characters, 1))
-        *io.output(6 + characters) = 0;
+    *io.output(6 + characters) = 0;
     a->LogReadIndex = (start + (n ? n : 1)) % kLogRingWords;
     return FinishLocal(a, r, REQ_STATUS_SUCCESS);
 }
@@ -158,8 +161,10 @@ uint32_t AttributeLocally(Adapter* a, CardRequest* r) {
                                                     : WriteLocalAttribute(a, r, id));
 }
 
+// Requests arrive at any moment: the queues and the pool are read under Lock.
 void ReadStatistics(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
+    LockAdapter(a);
     uint32_t free = 0;
     for (CardRequest* p = a->RequestFreeList; p; p = p->PoolLink)
         ++free;
@@ -182,6 +187,7 @@ void ReadStatistics(Adapter* a, CardRequest* r) {
         {120, a->NextSequence},
         {124, a->UnmatchedResponses},
     };
+    UnlockAdapter(a);
     for (const auto& [offset, value] : fields)
         io.out32(offset, value);
     r->Status = REQ_STATUS_SUCCESS;

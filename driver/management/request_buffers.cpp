@@ -47,3 +47,9 @@ uint32_t FinishLocal(Adapter* a, CardRequest* r, uint32_t status) {
     CompleteRequest(a, r);
     return STEP_DONE;
 }
+
+bool AnswerAtOnce(CardRequest* r, uint32_t status) {
+    r->Status = status;
+    RequestBuffers(r).out32(0, status);
+    return true;
+}

@@ -14,33 +14,32 @@ namespace {
 struct LocalRequest {
     uint32_t code;
     RequestStep step;
+    uint32_t inputBytes;  // an input shorter than this is answered at once with 4
 };
 
 // Requests without a card command: their work is their step when the engine starts them.
 constexpr LocalRequest kLocalRequests[] = {
-    {REQ_READ_SCAN_LIST, ReadScanList},
-    {REQ_FIND_SSID, FindSsid},
-    {REQ_READ_STATIONS, ReadStations},
-    {REQ_READ_CURRENT_BSS, ReadCurrentBss},
-    {REQ_READ_STATION_FLAGS, ReadStationFlags},
-    {REQ_SET_STATION_WORD, SetStationWord},
-    {REQ_READ_LOG, ReadLog},
-    {REQ_READ_VENDOR_FRAME, ReadVendorFrame},
-    {REQ_READ_STATION_DETAILS, ReadStationDetails},
-    {REQ_LOCK, LockManagement},
-    {REQ_UNLOCK, UnlockManagement},
-    {REQ_CLEAR_VENDOR_FRAMES, ClearVendorFrames},
+    {REQ_READ_SCAN_LIST, ReadScanList, 0},
+    {REQ_FIND_SSID, FindSsid, 46},  // SSID at 9, its length at 45
+    {REQ_READ_STATIONS, ReadStations, 0},
+    {REQ_READ_CURRENT_BSS, ReadCurrentBss, 0},
+    {REQ_READ_STATION_FLAGS, ReadStationFlags, 10},  // address at 4
+    {REQ_SET_STATION_WORD, SetStationWord, 12},      // address at 4, word at 10
+    {REQ_READ_LOG, ReadLog, 0},
+    {REQ_READ_VENDOR_FRAME, ReadVendorFrame, 0},
+    {REQ_READ_STATION_DETAILS, ReadStationDetails, 0},
+    {REQ_LOCK, LockManagement, 0},
+    {REQ_UNLOCK, UnlockManagement, 0},
+    {REQ_CLEAR_VENDOR_FRAMES, ClearVendorFrames, 0},
 };
 
-// Attribute requests by id class; answers true when answered at once.
+// Attribute requests by id class; answers true when answered at once. Ids from 0x10000
+// on cannot be named in the card's 16-bit id field: they go with the local ids, none of
+// which they are, and answer 4.
 bool PrepareAttribute(Adapter* a, CardRequest* r) {
-    RequestBuffers io(r);
-    const uint32_t id = io.in32(4);
-    if (id == 0) {
-        r->Status = RESULT_ATTRIBUTE_ZERO;
-        io.out32(0, RESULT_ATTRIBUTE_ZERO);
-        return true;
-    }
+    const uint32_t id = RequestBuffers(r).in32(4);
+    if (id == 0)
+        return AnswerAtOnce(r, RESULT_ATTRIBUTE_ZERO);
     if (id >= kLocalAttributeFirst) {
         r->AttributeId = id;
         r->Step = AttributeLocally;
@@ -89,8 +88,12 @@ bool PrepareRequest(Adapter* a, CardRequest* r) {
         case REQ_SEND_FRAME:
             return PrepareSendFrame(a, r);
     }
-    for (const LocalRequest& local : kLocalRequests)
-        if (local.code == r->Code)
-            r->Step = local.step;
+    for (const LocalRequest& local : kLocalRequests) {
+        if (local.code != r->Code)
+            continue;
+        if (r->InputLength < local.inputBytes || (local.inputBytes && !r->Input))
+            return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
+        r->Step = local.step;
+    }
     return false;
 }

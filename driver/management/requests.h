@@ -24,5 +24,8 @@ class RequestBuffers {
     CardRequest* r_;
 };
 
+// A request answered at once: its status, also in the output's first u32; answers true.
+bool AnswerAtOnce(CardRequest* r, uint32_t status);
+
 // Local requests finish through this: the status, then CompleteRequest.
 uint32_t FinishLocal(Adapter* a, CardRequest* r, uint32_t status);

@@ -54,7 +54,11 @@ uint32_t KeepNewEntries(Adapter* a, uint32_t bytes) {
     return kept;
 }
 
-void AfterScan(Adapter* a, CardRequest* r, void*) {
+// Every way the running scan ends (its last response, a refusal, a timeout, an abort)
+// clears the scan state; a scan refused because another runs leaves that one's.
+void AfterScan(Adapter* a, CardRequest* r, void* running) {
+    if (running)
+        a->ScanActive = 0;
     if (r->Status == REQ_STATUS_SUCCESS)
         NotifyKranman(a, EVENT_SCAN_DONE);
 }
@@ -79,7 +83,6 @@ uint32_t ScanResponse(Adapter* a, CardRequest* r) {
         a->ModeFlags &= ~(FLAG_TX_ENABLED | FLAG_IN_BSS);
     RequestBuffers(r).out32(4, a->ScanEntryCount);
     a->ScanListValid = 1;
-    a->ScanActive = 0;
     CompleteRequest(a, r);
     return STEP_DONE;
 }
@@ -88,6 +91,7 @@ uint32_t StartScan(Adapter* a, CardRequest* r) {
     if (a->ScanActive)
         return FinishLocal(a, r, RESULT_SCAN_RUNNING);
     a->ScanActive = static_cast<uint8_t>(RequestBuffers(r).in16(0x34) + 1);
+    r->PostProcessContext = a;
     a->ScanListValid = 0;
     a->ScanEntryCount = 0;
     a->ScanWritePointer = a->ScanBuffer;
@@ -162,26 +166,29 @@ uint32_t ReadScanList(Adapter* a, CardRequest* r) {
     return FinishLocal(a, r, REQ_STATUS_SUCCESS);
 }
 
-// The first entry with the SSID: offsets 0 to 70 of its description at 4.
+// The first entry with the SSID: offsets 0 to 70 of its description at 4; an output too
+// small for them answers 4.
 uint32_t FindSsid(Adapter* a, CardRequest* r) {
     constexpr uint32_t kAnswerBytes = 71;
     RequestBuffers io(r);
-    const uint32_t length = io.hasInput(45, 1) ? *io.input(45) : 0;
-    if (!io.hasInput(9, length) || length > kMaxSsid)
+    const uint32_t length = *io.input(45);
+    if (length > kMaxSsid)
         return FinishLocal(a, r, RESULT_NOTHING_FOUND);
-    bool found = false;
+    uint32_t result = RESULT_NOTHING_FOUND;
     ForEachScanEntry(a, [&](const uint8_t* e, uint32_t available) {
         BssDescription d;
         ParseScanEntry(e, available, &d);
         if (d.SsidLength != length || std::memcmp(d.Ssid, io.input(9), length) != 0)
             return true;
-        if (!io.hasOutput(4, kAnswerBytes))
+        if (!io.hasOutput(4, kAnswerBytes)) {
+            result = RESULT_REFUSED_OR_TOO_SMALL;
             return false;
+        }
         std::memcpy(io.output(4), &d, kAnswerBytes);
-        found = true;
+        result = REQ_STATUS_SUCCESS;
         return false;
     });
-    return FinishLocal(a, r, found ? REQ_STATUS_SUCCESS : RESULT_NOTHING_FOUND);
+    return FinishLocal(a, r, result);
 }
 
 const uint8_t* SelectBss(Adapter* a, const BssDescription& criteria) {

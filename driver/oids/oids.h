@@ -15,3 +15,7 @@ NDIS_STATUS MiniportSetInformation(NDIS_HANDLE MiniportAdapterContext, ULONG Oid
 // The multicast list the driver accepts at most, whatever the card reports: the card's list
 // (with the maker's group address) must fit the 122-byte inline area of a request.
 constexpr uint32_t kMulticastListCap = 20;
+
+// The protocol's list that a set accepts at most: the card's list less the slot of the
+// maker's group address, which it always carries.
+uint32_t AcceptedMulticastAddresses(const Adapter* a);

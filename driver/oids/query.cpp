@@ -72,7 +72,6 @@ constexpr Counter32 kCounters32[] = {
     {0x0002020C, &Adapter::BroadcastFramesRcv},
     {0x0002020D, &Adapter::RcvCrcError},
     {0x0002020E, &Adapter::TransmitQueueLength},
-    {OID_802_3_MAXIMUM_LIST_SIZE, &Adapter::MaxMulticast},
     {OID_VENDOR_INTERFACE_VERSION, &Adapter::InterfaceVersion},
     {OID_GEN_CURRENT_PACKET_FILTER, &Adapter::PacketFilter},
     {OID_GEN_MEDIA_CONNECT_STATUS, &Adapter::MediaState},
@@ -110,6 +109,8 @@ uint32_t ValueOf(const Adapter* a, ULONG oid, uint8_t* value) {
         case OID_GEN_VENDOR_DESCRIPTION:
             std::memcpy(value, kVendorDescription, sizeof(kVendorDescription));
             return sizeof(kVendorDescription);
+        case OID_802_3_MAXIMUM_LIST_SIZE:
+            return put32(AcceptedMulticastAddresses(a));
         case OID_GEN_DRIVER_VERSION: {
             const uint16_t version = 0x0300;
             std::memcpy(value, &version, 2);

@@ -41,14 +41,8 @@ void ReturnInputRecord(Adapter* a, CardRequest*, void* input) {
     ReturnPoolRequest(a, static_cast<CardRequest*>(input));
 }
 
-void KeepNewAddress(Adapter* a, CardRequest* r, void* input) {
-    if (r->Status == REQ_STATUS_SUCCESS)
-        std::memcpy(a->MacAddress, static_cast<uint8_t*>(input) + 6, 6);
-}
-
 // Submits a set request of code with the input bytes held in a pool record of their own.
-NDIS_STATUS SubmitSet(Adapter* a, uint32_t code, const uint8_t* input, uint32_t length,
-                      RequestPostProcess onSuccess) {
+NDIS_STATUS SubmitSet(Adapter* a, uint32_t code, const uint8_t* input, uint32_t length) {
     CardRequest* holder = TakePoolRequest(a);
     if (!holder)
         return NDIS_STATUS_RESOURCES;
@@ -63,8 +57,6 @@ NDIS_STATUS SubmitSet(Adapter* a, uint32_t code, const uint8_t* input, uint32_t 
     r->Flags = REQ_FLAG_NDIS | REQ_FLAG_SET;
     r->Input = bytes;
     r->InputLength = length;
-    r->PostProcess = onSuccess;
-    r->PostProcessContext = bytes;
     r->PostProcess2 = ReturnInputRecord;
     r->PostProcess2Context = holder;
     if (SubmitRequest(a, r) == SUBMIT_PENDING)
@@ -93,7 +85,7 @@ NDIS_STATUS SetPacketFilter(Adapter* a, uint32_t f) {
     const uint16_t all = (f >> 2) & 1;
     uint8_t input[12];
     const uint32_t length = AttributeWrite(input, ATTR_ALL_MULTICAST, &all, 2);
-    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length, nullptr);
+    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length);
 }
 
 NDIS_STATUS SetMulticastList(Adapter* a, const uint8_t* addresses, uint32_t n) {
@@ -115,17 +107,24 @@ NDIS_STATUS SetMulticastList(Adapter* a, const uint8_t* addresses, uint32_t n) {
     uint8_t input[10 + sizeof(list)];
     const uint32_t length =
         AttributeWrite(input, ATTR_MULTICAST_LIST, list, static_cast<uint16_t>(6 * count));
-    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length, nullptr);
+    return SubmitSet(a, REQ_SET_ATTRIBUTE, input, length);
 }
 
-// Leaving the BSS sets the new address (input: u32 0, u16 0, the address).
+// Leaving the BSS sets the new address (input: u32 0, u16 0, the address). The leave's own
+// post-processing stores it on success; an all-ones address is no station address and is
+// neither sent nor stored.
 NDIS_STATUS SetStationAddress(Adapter* a, const uint8_t* address) {
     uint8_t input[12] = {};
     std::memcpy(input + 6, address, 6);
-    return SubmitSet(a, REQ_LEAVE, input, sizeof(input), KeepNewAddress);
+    return SubmitSet(a, REQ_LEAVE, input, sizeof(input));
 }
 
 }  // namespace
+
+uint32_t AcceptedMulticastAddresses(const Adapter* a) {
+    const uint32_t card = std::min(a->MaxMulticast, kMulticastListCap);
+    return card ? card - 1 : 0;
+}
 
 NDIS_STATUS MiniportSetInformation(NDIS_HANDLE MiniportAdapterContext, ULONG Oid,
                                    PVOID InformationBuffer, ULONG InformationBufferLength,

@@ -32,25 +32,8 @@ void AgeRequests(Adapter* a) {
         Kill(a);
 }
 
-// The send queue's count follows its records, so that sends are accepted again.
 void FailAllRequests(Adapter* a) {
-    CardRequest* current = a->CurrentRequest;
-    if (current && current != &a->EventRecord && current != a->BufferWaitRequest &&
-        !Queued(current)) {
-        current->Status = REQ_STATUS_FAILED;
-        current->Complete(a, current);
-    }
-    a->CurrentRequest = nullptr;
-    if (CardRequest* waiting = a->BufferWaitRequest; waiting && !Queued(waiting)) {
-        waiting->Status = REQ_STATUS_FAILED;
-        waiting->Complete(a, waiting);
-    }
-    a->BufferWaitRequest = nullptr;
-    AgeQueue(a, &a->ResponseQueues[0], REQ_STATUS_TIMEOUT, nullptr, true, false);
-    for (uint32_t k = 1; k < kResponseQueues; ++k)
-        AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_FAILED, nullptr, true, false);
-    AgeQueue(a, &a->SendQueue, REQ_STATUS_TIMEOUT, &a->SendQueueCount, true, false);
-    AgeQueue(a, &a->CommandQueue, REQ_STATUS_FAILED, nullptr, true, false);
+    AbortAllRequests(a, REQ_STATUS_TIMEOUT);
 }
 
 BOOLEAN MiniportCheckForHang(NDIS_HANDLE MiniportAdapterContext) {

@@ -4,20 +4,41 @@
 #include "driver/hostif/hostif.h"
 #include "driver/recovery/recovery.h"
 #include "driver/stations/station_table.h"
+#include "driver/transmit/transmit.h"
 
 namespace {
 
 constexpr uint16_t kResetPokeAddress = 0xFFA0;
 
-// Records go back to the pool without completion; answers how many.
-uint32_t Reclaim(Adapter* a, QueueLink* queue) {
+bool OwnRecord(const Adapter* a, const CardRequest* r) {
+    return r >= a->RequestPool && r < a->RequestPool + kRequestPoolSize;
+}
+
+// Under Lock. The driver's own records (packets) go back to the pool without completion,
+// their station charge ended; a record of the management driver's (a management frame)
+// moves to foreign, to complete with a failure. Answers how many went to the pool.
+uint32_t Reclaim(Adapter* a, QueueLink* queue, QueueLink* foreign) {
     uint32_t n = 0;
     while (CardRequest* r = RemoveOldest(queue)) {
+        if (!OwnRecord(a, r)) {
+            InsertQueueHead(foreign, r);
+            continue;
+        }
+        EndTransmitCharge(a, r->Station, false);
+        r->Station = nullptr;
         r->PoolLink = a->RequestFreeList;
         a->RequestFreeList = r;
         ++n;
     }
     return n;
+}
+
+// The card is gone: it fails what is outstanding, as the hang check does.
+NDIS_STATUS CardGone(Adapter* a) {
+    SetInterruptMask(a, MASK_OFF);
+    a->State = STATE_DEAD;
+    FailAllRequests(a);
+    return NDIS_STATUS_HARD_ERRORS;
 }
 
 bool RestartCard(Adapter* a) {
@@ -35,11 +56,8 @@ bool RestartCard(Adapter* a) {
 NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterContext) {
     auto* a = static_cast<Adapter*>(MiniportAdapterContext);
     // 1.-4.
-    if (!CardPresent(a)) {
-        SetInterruptMask(a, MASK_OFF);
-        a->State = STATE_DEAD;
-        return NDIS_STATUS_HARD_ERRORS;
-    }
+    if (!CardPresent(a))
+        return CardGone(a);
     if (a->ModeFlags & FLAG_HINT_ON_RESET)
         UpdateControl(a, Hint);
     *AddressingReset = TRUE;
@@ -59,19 +77,20 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     WriteRegister(a, REG_CONTROL, LOADER_POKE);
     UnlockAdapter(a);
     KeStallExecutionProcessor(20000);
-    if (!CardPresent(a)) {
-        a->State = STATE_DEAD;
-        return NDIS_STATUS_HARD_ERRORS;
-    }
+    if (!CardPresent(a))
+        return CardGone(a);
 
     // 8.-12. What was pending.
+    QueueLink foreign;
+    InitializeQueue(&foreign);
     LockAdapter(a);
-    uint32_t reclaimed = Reclaim(a, &a->SendQueue);
-    reclaimed += Reclaim(a, &a->ResponseQueues[0]);
-    reclaimed += Reclaim(a, &a->ResponseQueues[1]);
+    uint32_t reclaimed = Reclaim(a, &a->SendQueue, &foreign);
+    reclaimed += Reclaim(a, &a->ResponseQueues[0], &foreign);
+    reclaimed += Reclaim(a, &a->ResponseQueues[1], &foreign);
     a->PendingCount -= reclaimed;
     a->SendQueueCount = 0;
     UnlockAdapter(a);
+    AgeQueue(a, &foreign, REQ_STATUS_FAILED, nullptr, true, false);
     // The current request completes after the restart only when no queue held it when it
     // was remembered: a queued one completes with its queue below.
     CardRequest* current = a->CurrentRequest;
@@ -79,24 +98,18 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     CardRequest* waiting = a->BufferWaitRequest;
     AgeQueue(a, &a->CommandQueue, REQ_STATUS_FAILED, nullptr, true, true);
     for (uint32_t k = 2; k < kResponseQueues; ++k)
-        AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_FAILED, nullptr, true, false);
+        AgeQueue(a, &a->ResponseQueues[k], REQ_STATUS_FAILED, nullptr, true, true);
     KeepStations(a, STA_TX_PENDING | STA_OWN_WORD);
     a->ModeFlags &= ~(FLAG_IN_BSS | FLAG_AP | FLAG_IBSS | FLAG_ASSOCIATED);
     a->State = STATE_DEAD;
     a->ScanActive = 0;
+    a->HangFlag = 0;
 
-    // 13.-14.
+    // 13.-15. The remembered requests complete whether or not the card restarts, so that
+    // the reset leaves the driver holding nothing.
     if (a->KranmanReset)
         a->KranmanReset(a->KranmanContext);
-    // A card that does not restart keeps the remembered requests for the next reset:
-    // completing the aged queues above cleared CurrentRequest.
-    if (!RestartCard(a)) {
-        a->CurrentRequest = current;
-        a->BufferWaitRequest = waiting;
-        return NDIS_STATUS_HARD_ERRORS;
-    }
-
-    // 15.-17.
+    const bool restarted = RestartCard(a);
     if (current && current != &a->EventRecord && !currentQueued) {
         current->Status = REQ_STATUS_FAILED;
         current->Complete(a, current);
@@ -107,6 +120,10 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
         waiting->Complete(a, waiting);
     }
     a->BufferWaitRequest = nullptr;
+    if (!restarted)
+        return NDIS_STATUS_HARD_ERRORS;
+
+    // 16.-17.
     UpdateControl(a, WakeRequest);
     a->InterruptsDisabled = 0;
     a->State = STATE_WAKING;

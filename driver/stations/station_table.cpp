@@ -23,11 +23,14 @@ void Unchain(Adapter* a, StationEntry* entry) {
     }
 }
 
+// An entry with a transmission outstanding is not given up: its completion still counts
+// on it.
 StationEntry* LongestIdle(Adapter* a) {
     StationEntry* best = nullptr;
     for (StationEntry* head : a->StationBuckets)
         for (StationEntry* e = head; e; e = e->Next)
-            if (e->IdleTicks >= 1 && (!best || e->IdleTicks > best->IdleTicks))
+            if (e->IdleTicks >= 1 && e->Outstanding == 0 &&
+                (!best || e->IdleTicks > best->IdleTicks))
                 best = e;
     return best;
 }
@@ -82,6 +85,7 @@ StationEntry* FindOrCreateStation(Adapter* a, const uint8_t* address) {
         if (a->ApStation == e)
             a->ApStation = nullptr;
     } else {
+        a->StationsNotEntered += 1;
         return nullptr;
     }
     NdisZeroMemory(e, sizeof(StationEntry));

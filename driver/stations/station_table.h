@@ -25,8 +25,9 @@ inline uint32_t StationBucket(const uint8_t* address) {
 void BuildStationFreeList(Adapter* a);
 
 StationEntry* FindStation(Adapter* a, const uint8_t* address);
-// In ad hoc operation a full table gives up the station idle longest (at least one tick;
-// the first found among equals); otherwise a full table has no entry.
+// In ad hoc operation a full table gives up the station idle longest (at least one tick,
+// no transmission outstanding; the first found among equals); otherwise a full table has
+// no entry, counted in StationsNotEntered.
 StationEntry* FindOrCreateStation(Adapter* a, const uint8_t* address);
 void ReleaseStation(Adapter* a, StationEntry* entry);
 

@@ -37,6 +37,7 @@ void EndTransmitCharge(Adapter* a, StationEntry* s, bool failed) {
 
 void CompleteSend(Adapter* a, CardRequest* r) {
     EndTransmitCharge(a, r->Station, r->Status != REQ_STATUS_SUCCESS);
+    r->Station = nullptr;
     if (r->Status != REQ_STATUS_SUCCESS)
         a->XmitError += 1;
     else

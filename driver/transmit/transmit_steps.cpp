@@ -83,8 +83,10 @@ bool WriteChained(Adapter* a, const uint8_t* bytes, uint32_t length, bool pendin
 }  // namespace
 
 StationEntry* ChargeTransmit(Adapter* a, const uint8_t* destination, uint16_t* txWord) {
+    // In ad hoc operation a peer gets an entry; a group destination is no peer and uses
+    // one only when it has one (a transmit word set for it).
     StationEntry* entry;
-    if (a->ModeFlags & FLAG_IBSS) {
+    if ((a->ModeFlags & FLAG_IBSS) && !(destination[0] & 1)) {
         entry = FindOrCreateStation(a, destination);
         if (entry) {
             entry->Flags |= STA_ADHOC_PEER;

@@ -213,7 +213,9 @@ void Card::hold() {
     infoEvents_.clear();
 }
 
+// The firmware starts afresh: a failure of the last run is gone.
 void Card::start() {
+    status_ &= static_cast<uint16_t>(~kEvFatal);
     loader_.endBlock();
     source_ = loader_.bootsFromRam() ? Firmware::Ram : Firmware::Rom;
     if (source_ == Firmware::Rom) {

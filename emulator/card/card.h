@@ -49,6 +49,15 @@ struct Faults {
     // broken answers: each start of the host that reads one fails.
     uint32_t failedStarts = 0;
     std::optional<uint16_t> signature;
+    // The next command with this word is refused with this error, whatever the command
+    // would have done (once).
+    struct Refusal {
+        uint16_t word;
+        CardError error;
+    };
+    std::optional<Refusal> refuseCommand;
+    // The card fails (EV_FATAL) when it is given a command with this word.
+    std::optional<uint16_t> fatalOnCommand;
 };
 
 enum class CardState {
@@ -158,6 +167,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // Scripts the next data command (of the plan's class, when it names one).
     void plan(const CommandPlan& plan) { plans_.push_back(plan); }
+    // Forgets the plans not used yet.
+    void clearPlans() { plans_.clear(); }
     // Ends the busy spell of a refused command: EV_BUFFER_FREE.
     void freeBuffers();
     // Answers kept back by Delivery::Held, oldest first; releasing one makes it wait for the host.
@@ -216,7 +227,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // Status bits that are levels of the card's state, not latched events.
     uint16_t levels() const;
-    bool serving() const { return state_ == CardState::Running && ready_; }
+    // A card that failed (EV_FATAL) serves nothing until the next reset pulse clears it.
+    bool failed() const { return (status_ & kEvFatal) == kEvFatal; }
+    bool serving() const { return state_ == CardState::Running && ready_ && !failed(); }
     // A dozing card still hands over a response it holds for the host (one that came late).
     bool serves(uint16_t word) const;
 

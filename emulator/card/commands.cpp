@@ -29,7 +29,7 @@ bool Card::serves(uint16_t word) const {
     const uint16_t kind = word >> 8 & 0xF;
     const bool readsResponse =
         (word & 0xF0FF) == kCmdReadResponse && (kind == 0 || (kind >= 2 && kind <= 4));
-    return state_ == CardState::Running && readsResponse &&
+    return state_ == CardState::Running && !failed() && readsResponse &&
            responses_.waiting(static_cast<ResponseKind>(kind)) != 0;
 }
 
@@ -43,11 +43,20 @@ void Card::issueCommand(uint16_t word) {
     // A data phase the host left unfinished ends with its next command.
     if (transfer_ && !transfer_->waitsForRetry)
         transfer_.reset();
+    if (faults_.fatalOnCommand == word) {
+        status_ |= kEvFatal;
+        return;
+    }
     CardError error = CardError::UnknownCommand;
-    for (const CommandEntry& entry : kCommandTable) {
-        if ((word & entry.mask) == entry.match) {
-            error = (this->*entry.run)(word);
-            break;
+    if (faults_.refuseCommand && faults_.refuseCommand->word == word) {
+        error = faults_.refuseCommand->error;
+        faults_.refuseCommand.reset();
+    } else {
+        for (const CommandEntry& entry : kCommandTable) {
+            if ((word & entry.mask) == entry.match) {
+                error = (this->*entry.run)(word);
+                break;
+            }
         }
     }
     input_.clear();

@@ -112,12 +112,18 @@ void Host::halt(MiniportAdapter& adapter) {
 Host::HangCheck Host::checkForHang(MiniportAdapter& adapter) {
     HangCheck check;
     const auto& c = characteristics_;
-    if (!adapter.running_ || !c.CheckForHangHandler) return check;
+    if (!adapter.running_ || !c.CheckForHangHandler)
+        return check;
     NDIS_HANDLE context = adapter.context_;
     check.resetAsked = dispatch([&] { return c.CheckForHangHandler(context) != FALSE; });
-    if (!check.resetAsked || !c.ResetHandler) return check;
+    if (!check.resetAsked || !c.ResetHandler)
+        return check;
     BOOLEAN addressing = FALSE;
-    check.resetStatus = dispatch([&] { return c.ResetHandler(&addressing, context); });
+    check.resetStatus = dispatch([&] {
+        const NDIS_STATUS status = c.ResetHandler(&addressing, context);
+        HostAccess::returnHeldPackets(adapter);
+        return status;
+    });
     check.addressingReset = addressing != FALSE;
     adapter.statusEvents_.push_back({StatusEvent::Reset, check.resetStatus});
     return check;

@@ -94,6 +94,11 @@ class MiniportAdapter : private NDIS_MINIPORT_BLOCK {
     // Why NdisOpenConfiguration failed (the registry's error and its reason); empty while it
     // did not. A missing key is no failure: it is an empty configuration.
     const std::string& configurationFailure() const { return configurationFailure_; }
+    // Packets the miniport holds: sent, answered pending, not completed yet.
+    const std::vector<PNDIS_PACKET>& heldPackets() const { return held_; }
+    // Packets the host gave back to the protocol after a reset (the miniport had let go of
+    // them without completing them).
+    uint64_t packetsReturnedAtReset() const { return returnedAtReset_; }
 
   private:
     friend struct HostAccess;
@@ -116,6 +121,8 @@ class MiniportAdapter : private NDIS_MINIPORT_BLOCK {
     ETH_FILTER filter_{*this};
     std::vector<SendViolation> sendViolations_;
     std::string configurationFailure_;
+    std::vector<PNDIS_PACKET> held_;
+    uint64_t returnedAtReset_ = 0;
 };
 
 struct HostOptions {
@@ -164,7 +171,9 @@ class NDISAPI Host {
 
     // One periodic hang check, as NDIS makes it (every two seconds); when the miniport asks
     // for it, the reset follows, and a reset that needs the addresses again shows as a
-    // Reset status event with the reset's status.
+    // Reset status event with the reset's status. The reset ends the miniport's hold on
+    // the packets it was given: those it did not complete go back to the protocol with
+    // NDIS_STATUS_REQUEST_ABORTED.
     struct HangCheck {
         bool resetAsked = false;
         NDIS_STATUS resetStatus = NDIS_STATUS_SUCCESS;

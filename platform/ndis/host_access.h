@@ -36,6 +36,8 @@ struct HostAccess {
     }
     static void recordError(ErrorLogEntry e) { host().errorLog_.push_back(std::move(e)); }
     static void completeSend(MiniportAdapter& a, PNDIS_PACKET packet, NDIS_STATUS status);
+    // After a reset: every packet the miniport still holds goes back to the protocol.
+    static void returnHeldPackets(MiniportAdapter& a);
 
     // Runs a call into the miniport serialised with its handlers, without allocating.
     static NDIS_STATUS serialised(NDIS_STATUS (*call)(void*), void* context);

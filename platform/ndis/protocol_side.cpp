@@ -41,9 +41,12 @@ NDIS_STATUS Host::send(MiniportAdapter& adapter, PNDIS_PACKET packet) {
     NDIS_HANDLE holder = adapter.handle();
     NDIS_HANDLE context = adapter.context_;
     packet->Private.Holder = holder;
+    adapter.held_.push_back(packet);
     NDIS_STATUS status = HostAccess::serialised([&] { return handler(context, packet, 0); });
+    // A pended packet may be completed, and gone, by now.
     if (status == NDIS_STATUS_PENDING)
         return status;
+    std::erase(adapter.held_, packet);
     if (packet->Private.Holder == holder)
         packet->Private.Holder = nullptr;
     else
@@ -57,7 +60,19 @@ void HostAccess::completeSend(MiniportAdapter& a, PNDIS_PACKET packet, NDIS_STAT
         return;
     }
     packet->Private.Holder = nullptr;
+    std::erase(a.held_, packet);
     a.filter_.protocol->onSendComplete(a, packet, status);
+}
+
+void HostAccess::returnHeldPackets(MiniportAdapter& a) {
+    std::vector<PNDIS_PACKET> held;
+    held.swap(a.held_);
+    for (PNDIS_PACKET packet : held) {
+        if (packet->Private.Holder != a.handle())
+            continue;
+        a.returnedAtReset_ += 1;
+        completeSend(a, packet, NDIS_STATUS_REQUEST_ABORTED);
+    }
 }
 
 }  // namespace ndis

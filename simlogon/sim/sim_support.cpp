@@ -43,7 +43,7 @@ int CSimSupport::Connect() {
     SessionOpen = SCI_OpenSession() ? 1 : 0;
     if (!SessionOpen) {
         CommG.SmartCardInUse = 0;
-        return kSimNoSession;
+        return kSimNoCardSession;
     }
     if (!SCPinUnlockPin()) {
         CommG.SmartCardInUse = 0;

@@ -19,7 +19,7 @@ constexpr unsigned long kSimRefused = static_cast<unsigned long>(-1);
 constexpr int kSimReady = 1;
 constexpr int kSimPinNotGiven = 0;
 constexpr int kSimNoGsmDirectory = -1;
-constexpr int kSimNoSession = -6;
+constexpr int kSimNoCardSession = -6;
 
 // GetSimState's results besides 1 (ready) and 0 (not connected).
 constexpr int kSimPinRequired = -2;

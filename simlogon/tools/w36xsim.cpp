@@ -99,7 +99,7 @@ std::string pinRefusal(const w36xsim::PinOutcome& pin) {
 
 std::string connectRefusal(int result, const w36xsim::PinOutcome& pin) {
     switch (result) {
-        case kSimNoSession:
+        case kSimNoCardSession:
             return "no smart card: no reader holds a card the session could open";
         case kSimNoGsmDirectory:
             return "the card is not a GSM SIM (DF_GSM cannot be selected)";

@@ -81,6 +81,16 @@ class CardFixture : public ::testing::Test {
         ASSERT_EQ(startDriver(), NDIS_STATUS_SUCCESS);
     }
 
+    // The driver loaded afresh on the same machine and card, as after its last adapter
+    // halted and took the wrapper with it.
+    void reloadDriver() {
+        const ndis::HostOptions options = host->options();
+        host.reset();
+        host = std::make_unique<ndis::Host>(options);
+        host->bus().attach(kPortBase, 16, kIrq, *port);
+        ASSERT_EQ(startDriver(), NDIS_STATUS_SUCCESS);
+    }
+
     // A fresh machine: new card, new host, empty registry.
     void restart() {
         TearDown();
@@ -167,6 +177,14 @@ class StartedAdapterFixture : public CardFixture {
         miniport = &initialize();
         ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
         a = context(*miniport);
+    }
+
+    // Records in the request pool (at most one more than it holds, should its list cycle).
+    uint32_t pooled() const {
+        uint32_t n = 0;
+        for (CardRequest* r = a->RequestFreeList; r && n <= kRequestPoolSize; r = r->PoolLink)
+            ++n;
+        return n;
     }
 
     ndis::MiniportAdapter* miniport = nullptr;

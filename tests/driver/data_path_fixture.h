@@ -61,6 +61,19 @@ class DataPathFixture : public StartedAdapterFixture {
     }
     PNDIS_PACKET packet(size_t i) { return packets.at(i)->packet(); }
 
+    // One hang check, with the reset it asks for, and the interrupts that follow.
+    ndis::Host::HangCheck check() {
+        auto result = host->checkForHang(*miniport);
+        host->pumpInterrupts();
+        return result;
+    }
+    // A request of the management driver, and the interrupts it raises.
+    std::shared_ptr<kranman::Request> submit(uint32_t code, Bytes input, uint32_t capacity = 8) {
+        auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), capacity);
+        host->pumpInterrupts();
+        return r;
+    }
+
     ndis::RecordingProtocol protocol;
     Mac own{};
     std::vector<std::unique_ptr<ndis::OwnedPacket>> packets;

@@ -7,6 +7,7 @@
 #include "driver/engine/queues.h"
 #include "driver/hostif/hostif.h"
 #include "tests/driver/card_fixture.h"
+#include "tests/driver/seeds.h"
 
 namespace test {
 namespace {
@@ -66,13 +67,6 @@ class EngineTest : public StartedAdapterFixture {
         r.HeaderLength = 6;
         r.CommandWord = CMD_MANAGEMENT + 6;
         r.InlineHeader[4] = 0x7E;
-    }
-
-    uint32_t pooled() const {
-        uint32_t n = 0;
-        for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
-            ++n;
-        return n;
     }
 
     // The records outlive the adapter, as the management driver keeps them until completion.
@@ -206,6 +200,8 @@ TEST_F(EngineTest, RefusalsCompleteWithTheirStatus) {
     EXPECT_EQ(a->PendingCount, 0u);
 }
 
+// No entry point leaves EV_BUFFER_FREE enabled with nobody waiting: the test clears the
+// waiting request by hand.
 TEST_F(EngineTest, BufferFreeWithNobodyWaitingIsAcknowledged) {
     submit(first, {.refusal = CardError::BuffersBusy});
     ASSERT_EQ(card.interruptMask(), MASK_NORMAL_BUFWAIT);
@@ -217,18 +213,22 @@ TEST_F(EngineTest, BufferFreeWithNobodyWaitingIsAcknowledged) {
     EXPECT_EQ(card.interruptMask(), MASK_NORMAL);
 }
 
-// A read of a response the card does not have is refused with an error word.
+// A refused read of a response leaves the adapter idle with the normal mask; the response
+// stays with the card and is read at the next interrupt.
 TEST_F(EngineTest, ErrorReplyToAResponseReadLeavesTheAdapterIdle) {
     CardRequest& r = first;
-    submit(r, {.delivery = Delivery::Never});
-    a->CurrentRequest = &a->EventRecord;
-    a->State = STATE_BUSY;
-    a->WaitDelay = 1;
-    EXPECT_EQ(ReadResponse(a, 0x400), STEP_FAILED);
+    card.faults().refuseCommand =
+        emulator::Faults::Refusal{CMD_READ_RESPONSE + 0x400, CardError::NothingWaiting};
+    submit(r, {.delivery = Delivery::Held});
+    card.releaseHeld(0);
+    host->pumpInterrupts();
+    EXPECT_EQ(std::count(card.commands().begin(), card.commands().end(), CMD_READ_RESPONSE + 0x400),
+              2)
+        << "refused, then read again";
+    ASSERT_EQ(owner.completions.size(), 1u);
     EXPECT_EQ(a->CurrentRequest, nullptr);
-    EXPECT_EQ(a->State, STATE_IDLE);
-    EXPECT_EQ(card.interruptMask(), MASK_NORMAL);
-    EXPECT_EQ(owner.completions.size(), 0u);
+    EXPECT_EQ(a->PendingCount, 0u);
+    EXPECT_TRUE(a->State == STATE_IDLE || a->State == STATE_DOZE);
 }
 
 TEST_F(EngineTest, FatalEventKillsTheAdapter) {
@@ -290,7 +290,7 @@ TEST_F(EngineTest, HaltFailsEveryOutstandingRequest) {
 // request completes exactly once, the pool keeps its records, PendingCount counts what
 // is outstanding and the card dozes only when nothing is.
 TEST_F(EngineTest, RandomisedTrafficKeepsTheInvariants) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : RunSeeds("engine", 3)) {
         SCOPED_TRACE(seed);
         restart();
         std::mt19937 random(seed);

@@ -110,6 +110,7 @@ TEST_F(HostInterfaceTest, NormalMaskAddsBufferFreeWhileARequestWaits) {
     a->BufferWaitRequest = &a->RequestPool[0];
     SetNormalMask(a);
     EXPECT_EQ(card.interruptMask(), MASK_NORMAL_BUFWAIT);
+    a->BufferWaitRequest = nullptr;  // no request really waits: halt has nothing to fail
 }
 
 TEST_F(HostInterfaceTest, IdentityLongerThanTheBufferIsDrainedWhole) {

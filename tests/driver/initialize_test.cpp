@@ -1,5 +1,9 @@
 // Start-up and tear-down of the adapter through the host, as NDIS drives them.
 #include "driver/hostif/registers.h"
+#include "driver/management/request_codes.h"
+#include "emulator/card/firmware_image.h"
+#include "platform/ndis/owned_packet.h"
+#include "platform/ndis/recording_protocol.h"
 #include "tests/driver/card_fixture.h"
 
 namespace test {
@@ -323,14 +327,57 @@ TEST_F(InitializeTest, OnlyTheLastHaltTerminatesTheWrapper) {
     EXPECT_EQ(AdapterList, nullptr);
 }
 
+// Requests, queries, sets, sends, frames, events, hang checks and a reset between
+// initialize and halt: none allocates.
 TEST_F(InitializeTest, NothingIsAllocatedAfterInitialize) {
     downloadImage("kran.bin", emulator::buildFirmwareImage({0x0362, 1, 4}, 4000));
     auto& m = initialize();
     ASSERT_EQ(m.initializeStatus(), NDIS_STATUS_SUCCESS);
+    ndis::RecordingProtocol protocol;
+    host->bind(m, protocol);
     const uint64_t allocations = host->allocations();
+
+    std::vector<std::shared_ptr<kranman::Request>> requests;
+    auto submit = [&](uint32_t code, std::vector<uint8_t> input, uint32_t capacity) {
+        requests.push_back(kranman.submit(kranman.adapters().back(), code, input, capacity));
+        host->pumpInterrupts();
+    };
+    submit(REQ_SCAN, std::vector<uint8_t>(0x5C, 0), 8);
+    submit(REQ_GET_ATTRIBUTE, {0, 0, 0, 0, 0x04, 0x04, 0, 0}, 64);
+    submit(REQ_READ_STATISTICS, {}, 128);
+    submit(REQ_SET_STATION_WORD, {0, 0, 0, 0, 2, 0, 0, 0, 0, 9, 5, 0}, 8);
+    uint8_t address[6];
+    EXPECT_EQ(host->query(m, 0x01010102, address, 6).status, NDIS_STATUS_PENDING);
+    const uint8_t list[6] = {0x01, 0x00, 0x5E, 0, 0, 1};
+    EXPECT_EQ(host->set(m, 0x01010103, list, 6).status, NDIS_STATUS_PENDING);
+    ndis::OwnedPacket packet(std::vector<uint8_t>(60, 0x11), {60});
+    host->send(m, packet.packet());
+    card.injectRawFrame(28, std::vector<uint16_t>(14, 0));
+    card.raiseInfoEvent(6, std::vector<uint8_t>(4, 0));
+    host->pumpInterrupts();
+    for (int i = 0; i < 3; ++i)
+        host->checkForHang(m);
+    card.raiseEvents(EV_FATAL);
+    host->pumpInterrupts();
+    EXPECT_EQ(host->checkForHang(m).resetStatus, NDIS_STATUS_SUCCESS);
+    host->pumpInterrupts();
+    for (auto& r : requests)
+        EXPECT_TRUE(r->completed());
+    EXPECT_EQ(host->allocations(), allocations);
+
     host->halt(m);
     EXPECT_EQ(host->allocations(), allocations);
     EXPECT_EQ(host->bytesInUse(), 0u);
+}
+
+TEST_F(InitializeTest, DriverEntryGivesTheWrapperBackWhenRegistrationFails) {
+    host.reset();
+    host = std::make_unique<ndis::Host>();
+    host->faults().registerMiniportFails = true;
+    EXPECT_EQ(startDriver(), NDIS_STATUS_FAILURE);
+    EXPECT_FALSE(host->miniportRegistered());
+    EXPECT_TRUE(host->wrapperTerminated());
+    EXPECT_NE(initialize().initializeStatus(), NDIS_STATUS_SUCCESS);
 }
 
 }  // namespace

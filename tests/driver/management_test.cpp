@@ -33,7 +33,7 @@ class ManagementTest : public StartedAdapterFixture {
 };
 
 TEST_F(ManagementTest, LocalAttributeNeedsRoomForItsValue) {
-    a->DefaultTxWord = 0x1234;
+    ASSERT_EQ(setAttribute(0x8005, {0x34, 0x12})->status(), 0u);
     auto small = getAttribute(0x8005, 7);
     EXPECT_EQ(small->status(), RESULT_REFUSED_OR_TOO_SMALL);
     EXPECT_EQ(at32(small->output(), 0), RESULT_REFUSED_OR_TOO_SMALL);

@@ -182,5 +182,36 @@ TEST_F(ReceiveTest, TransferDataCopiesFromTheIndicatedFrame) {
     EXPECT_EQ(transferring.target->bytes(), Bytes(body.begin() + 8 + 10, body.begin() + 8 + 40));
 }
 
+// As an access point the card hears to-DS frames of its stations: the destination is
+// address 3, the source address 2, and a station the table does not know gets no entry.
+TEST_F(ReceiveTest, AsAnAccessPointTheDestinationIsAddressThree) {
+    Bytes start(0x4C, 0);
+    start[4] = 'A';
+    start[0x28] = 1;
+    start[0x30] = 6;
+    start[0x36] = 1;  // an infrastructure BSS of its own
+    // The card's firmware runs no access point of its own: it is told to agree.
+    card.plan({.only = emulator::CommandClass::Management, .reply = emulator::Reply{0, {}}});
+    auto started = kranman.submit(kranman.adapters().back(), 0x9500264C, start, 8);
+    host->pumpInterrupts();
+    ASSERT_EQ(started->status(), 0u);
+    ASSERT_TRUE(a->ModeFlags & FLAG_AP);
+    card.setBssid(std::nullopt);
+    const Mac station = {0x02, 0x00, 0x00, 0x00, 0x0C, 0x03};
+    Bytes f = {0x08, 0x01, 0, 0};  // to DS: address 1 = BSSID, 2 = SA, 3 = DA
+    f.insert(f.end(), own.begin(), own.end());
+    f.insert(f.end(), station.begin(), station.end());
+    f.insert(f.end(), kPeer.begin(), kPeer.end());
+    f.insert(f.end(), {0, 0});
+    const Bytes body = llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 50);
+    f.insert(f.end(), body.begin(), body.end());
+    hear(f);
+    ASSERT_EQ(protocol.frames().size(), 1u);
+    const Bytes e = indicated(0);
+    EXPECT_EQ(Bytes(e.begin(), e.begin() + 6), Bytes(kPeer.begin(), kPeer.end()));
+    EXPECT_EQ(Bytes(e.begin() + 6, e.begin() + 12), Bytes(station.begin(), station.end()));
+    EXPECT_EQ(FindStation(a, station.data()), nullptr);
+}
+
 }  // namespace
 }  // namespace test

@@ -16,22 +16,6 @@ using emulator::Delivery;
 
 class RecoveryTest : public DataPathFixture {
   public:
-    ndis::Host::HangCheck check() {
-        auto result = host->checkForHang(*miniport);
-        host->pumpInterrupts();
-        return result;
-    }
-    std::shared_ptr<kranman::Request> submit(uint32_t code, Bytes input, uint32_t capacity = 8) {
-        auto r = kranman.submit(kranman.adapters().back(), code, std::move(input), capacity);
-        host->pumpInterrupts();
-        return r;
-    }
-    uint32_t pooled() const {
-        uint32_t n = 0;
-        for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(RecoveryTest, RequestWithoutResponseTimesOutOnTheFifthCheck) {
@@ -50,8 +34,7 @@ TEST_F(RecoveryTest, RequestWithoutResponseTimesOutOnTheFifthCheck) {
 }
 
 TEST_F(RecoveryTest, WithoutTimeoutsAStuckCommandQueueStillAsksForAReset) {
-    setDword("TimeoutsOn", 0);
-    a->ModeFlags &= ~FLAG_TIMEOUTS;
+    ASSERT_EQ(submit(REQ_SET_ATTRIBUTE, u32(0) + u32(0x8001) + u16(1) + Bytes{0})->status(), 0u);
     card.faults().completeOnPoll = 1u << 30;  // the card sits on the first command
     auto first = submit(REQ_SUBCOMMAND_2, u32(0) + Bytes{1, 0});
     auto second = submit(REQ_SUBCOMMAND_2, u32(0) + Bytes{2, 0});
@@ -80,7 +63,8 @@ TEST_F(RecoveryTest, PacketWithoutStatusCompletesAfterTwoChecks) {
 
 TEST_F(RecoveryTest, LinkWatchReportsTheLossEightChecksAfterArming) {
     SetMediaState(a, MEDIA_CONNECTED);
-    a->ModeFlags |= FLAG_LINK_WATCH;  // as a leave leaves it
+    const Bytes leave = u32(0) + u16(0) + Bytes(6, 0xFF);
+    ASSERT_EQ(submit(REQ_LEAVE, leave)->status(), 0u) << "a leave asks for the link watch";
     int reportedAt = 0;
     for (int k = 1; k <= 12 && !reportedAt; ++k) {
         check();
@@ -88,7 +72,7 @@ TEST_F(RecoveryTest, LinkWatchReportsTheLossEightChecksAfterArming) {
             reportedAt = k;
     }
     EXPECT_EQ(reportedAt, 1 + 8) << "armed at the first check";
-    a->ModeFlags |= FLAG_LINK_WATCH;
+    ASSERT_EQ(submit(REQ_LEAVE, leave)->status(), 0u);
     check();
     SetMediaState(a, MEDIA_CONNECTED);
     for (int k = 0; k < 10; ++k)
@@ -113,7 +97,7 @@ TEST_F(RecoveryTest, ResetRestartsTheCardOrGivesUpAfterTenAttempts) {
 }
 
 TEST_F(RecoveryTest, HintOnResetGoesToTheCardBeforeThePulse) {
-    a->ModeFlags |= FLAG_HINT_ON_RESET;
+    ASSERT_EQ(submit(REQ_SET_ATTRIBUTE, u32(0) + u32(0x8003) + u16(1) + Bytes{1})->status(), 0u);
     card.raiseEvents(EV_FATAL);
     host->pumpInterrupts();
     const size_t before = card.controlWrites().size();

@@ -1,6 +1,7 @@
 // Building request inputs and reading request outputs byte by byte, little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
 #include "tests/driver/data_path_fixture.h"
+#include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
@@ -170,26 +171,35 @@ TEST_F(TransmitTest, OutsideABssQueuedPacketsCompleteUnsent) {
     EXPECT_EQ(a->PendingCount, 0u);
 }
 
+// The BSS the adapter starts decides the addressing: an IBSS (its generated BSSID in
+// address 3) or an access point of its own (its station address there).
 TEST_F(TransmitTest, AdHocAndAccessPointAddressing) {
-    struct Case {
-        uint32_t role;
-        uint16_t control;
-        Mac address1, address3;
-    };
-    const Mac bssid = {0x06, 0x11, 0x22, 0x33, 0x44, 0x55};
-    const Case cases[] = {
-        {FLAG_IBSS, 0x0000, kPeer, bssid},
-        {FLAG_AP, 0x0200, kPeer, own},
-    };
-    for (const auto& c : cases) {
-        a->ModeFlags = (a->ModeFlags & ~(FLAG_IBSS | FLAG_AP)) | c.role;
-        std::copy(bssid.begin(), bssid.end(), a->CurrentBss.Bssid);
+    for (const uint16_t capability : {uint16_t(2), uint16_t(1)}) {
+        const bool ibss = capability == 2;
+        Bytes start(0x4C, 0);
+        start[4] = 'S';
+        start[0x28] = 1;
+        start[0x30] = 3;
+        start[0x36] = uint8_t(capability);
+        start[0x38] = 0x82;
+        start[0x48] = 1;
+        // The card's firmware runs no access point of its own: it is told to agree.
+        if (!ibss)
+            card.plan(
+                {.only = emulator::CommandClass::Management, .reply = emulator::Reply{0, {}}});
+        auto started = kranman.submit(kranman.adapters().back(), 0x9500264C, start, 8);
+        host->pumpInterrupts();
+        ASSERT_EQ(started->status(), 0u);
+        ASSERT_EQ(bool(a->ModeFlags & FLAG_IBSS), ibss);
+        ASSERT_EQ(bool(a->ModeFlags & FLAG_AP), !ibss);
+        const Mac bssid = std::to_array(a->CurrentBss.Bssid);
         card.setBssid(std::nullopt);
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
         const Bytes& b = lastTransmit().bytes;
-        EXPECT_EQ(b[4] | (b[5] << 8), c.control);
-        EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), c.address1);
-        EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})), c.address3);
+        EXPECT_EQ(b[4] | (b[5] << 8), ibss ? 0x0000 : 0x0200);
+        EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), kPeer);
+        EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})),
+                  ibss ? bssid : own);
     }
     StationEntry* peer = FindStation(a, kPeer.data());
     ASSERT_NE(peer, nullptr) << "the ad hoc peer got an entry";
@@ -220,6 +230,57 @@ TEST_F(TransmitTest, PacketBehindAManagementFrameCompletesWithIt) {
     EXPECT_TRUE(frame->completed());
     EXPECT_EQ(frame->status(), 0u);
     EXPECT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(a->PendingCount, 0u);
+}
+
+// The control word of a transmit is the destination's own word, else DefaultTxWord; the
+// status's information word gives the rate index and value charged to the station.
+TEST_F(TransmitTest, TxWordAndTransmitStatus) {
+    auto submit = [&](uint32_t code, Bytes input) {
+        auto r = kranman.submit(kranman.adapters().back(), code, input, 8);
+        host->pumpInterrupts();
+        return r->status();
+    };
+    ASSERT_EQ(submit(0x95002600, u32(0) + u32(0x8005) + u16(2) + u16(0x1234)), 0u);
+    card.plan({.only = CommandClass::Transmit,
+               .reply = emulator::Reply{0,
+                                        {uint8_t(emulator::transmitInfo(2, 0x123)),
+                                         uint8_t(emulator::transmitInfo(2, 0x123) >> 8)}}});
+    send(ethernet(kPeer, own, 0x0800, 46));
+    EXPECT_EQ(lastTransmit().txWord, 0x1234) << "DefaultTxWord";
+    EXPECT_EQ(+a->ApStation->Details.LastTxRate, 2u);
+    EXPECT_EQ(+a->ApStation->Details.LastTxInfo, 0x123u);
+    EXPECT_EQ(a->TxPerRate[2], 1u);
+
+    ASSERT_EQ(submit(0x95002674, u32(0) + Bytes(kPeer.begin(), kPeer.end()) + u16(0x0777)), 0u);
+    card.plan({.only = CommandClass::Transmit, .reply = emulator::Reply{5, {0, 0}}});
+    send(ethernet(kPeer, own, 0x0800, 46));
+    EXPECT_EQ(lastTransmit().txWord, 0x0777) << "the station's own word";
+    EXPECT_EQ(a->TxFailures, 1u);
+    EXPECT_EQ(+a->ApStation->Details.LastTxRate, 2u) << "a failed status charges no rate";
+    EXPECT_EQ(a->TxPerRate[2], 1u);
+    EXPECT_EQ(a->XmitError, 1u);
+}
+
+// A packet whose status does not come completes with 28 after two checks, ahead of an older
+// management frame that still waits for its own.
+TEST_F(TransmitTest, APacketTimesOutAheadOfAnOlderFrame) {
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never});
+    Bytes frameInput = {0, 0, 0, 0, 24, 0, 0, 0};
+    frameInput.insert(frameInput.end(), 24, 0);
+    auto frame = kranman.submit(kranman.adapters().back(), 0x95002678, frameInput, 8);
+    host->pumpInterrupts();
+    card.plan({.only = CommandClass::Transmit, .delivery = Delivery::Never});
+    ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(host->checkForHang(*miniport).resetAsked);
+    ASSERT_EQ(protocol.sendCompletions().size(), 1u);
+    EXPECT_EQ(protocol.sendCompletions()[0].status, NDIS_STATUS_SUCCESS);
+    EXPECT_EQ(a->XmitError, 1u);
+    EXPECT_FALSE(frame->finished()) << "the older frame waits on";
+    for (int i = 0; i < 3; ++i)
+        host->checkForHang(*miniport);
+    EXPECT_EQ(frame->status(), 28u);
     EXPECT_EQ(a->PendingCount, 0u);
 }
 

@@ -1,9 +1,12 @@
-// Runs a fuzz target without libFuzzer: every seed, then deterministic random mutations of
-// the seeds (fixed seed), as many as the first argument asks for.
+// Runs a fuzz target without libFuzzer: every seed, then random mutations of the seeds, as many
+// as the first argument asks for. The mutations' seed is W36X_SEED when set, else a fresh
+// one; it is printed first, so a failing run can be replayed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "tests/fuzz/fuzz_target.h"
 
@@ -16,7 +19,7 @@ constexpr uint8_t kInteresting[] = {0x00, 0x01, 0x02, 0x06, 0x0A, 0x0C,
 
 class Mutator {
   public:
-    explicit Mutator(const std::vector<Bytes>& seeds) : seeds_(seeds) {}
+    Mutator(const std::vector<Bytes>& seeds, uint32_t seed) : seeds_(seeds), random_(seed) {}
 
     Bytes next() {
         Bytes b = seeds_[random_() % seeds_.size()];
@@ -66,7 +69,7 @@ class Mutator {
     }
 
     const std::vector<Bytes>& seeds_;
-    std::mt19937 random_{0x5EED};
+    std::mt19937 random_;
 };
 
 // The input in a heap block of its own size, so that a read past its end is seen.
@@ -77,14 +80,41 @@ void Run(const Bytes& input) {
     std::free(copy);
 }
 
+// Writes each seed into directory as a file of its own, for libFuzzer to start from.
+int WriteSeeds(const std::vector<Bytes>& seeds, const char* directory) {
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = std::string(directory) + "/seed-" + std::to_string(i);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            std::perror(path.c_str());
+            return 1;
+        }
+        std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+        std::fclose(f);
+    }
+    return 0;
+}
+
+uint32_t MutationSeed() {
+    if (const char* given = std::getenv("W36X_SEED"))
+        return static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
+    return std::random_device{}();
+}
+
 }  // namespace
 
+// Usage: target [mutations] | target --write-seeds DIRECTORY
 int main(int argc, char** argv) {
-    const long mutations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     const std::vector<Bytes> seeds = FuzzSeeds();
+    if (argc > 2 && std::strcmp(argv[1], "--write-seeds") == 0)
+        return WriteSeeds(seeds, argv[2]);
+    const long mutations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
     for (const Bytes& seed : seeds)
         Run(seed);
-    Mutator mutator(seeds);
+    const uint32_t seed = MutationSeed();
+    std::printf("W36X_SEED=%u\n", seed);
+    std::fflush(stdout);
+    Mutator mutator(seeds, seed);
     for (long i = 0; i < mutations; ++i)
         Run(mutator.next());
     std::printf("%zu seeds, %ld mutations\n", seeds.size(), mutations);

@@ -41,10 +41,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartedAdapter& s = fuzz::TheAdapter();
     const uint16_t length = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
-    std::vector<uint16_t> words;
-    for (size_t i = 2; i < size; i += 2)
-        words.push_back(uint16_t(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0)));
-    s.card.injectRawInfoEvent(length, std::move(words));
+    s.card.injectRawInfoEvent(
+        length, size >= 2 ? fuzz::Words(data + 2, size - 2) : std::vector<uint16_t>{});
     s.host->pumpInterrupts();
     s.checkAlive();
     return 0;

@@ -60,6 +60,13 @@ void StartedAdapter::checkAlive() {
               "a well-formed event still reaches the management driver");
 }
 
+std::vector<uint16_t> Words(const uint8_t* bytes, size_t size) {
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i < size; i += 2)
+        words.push_back(uint16_t(bytes[i] | (i + 1 < size ? bytes[i + 1] << 8 : 0)));
+    return words;
+}
+
 StartedAdapter& TheAdapter() {
     static std::unique_ptr<StartedAdapter> adapter;
     static unsigned inputs = 0;

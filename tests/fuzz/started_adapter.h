@@ -30,6 +30,10 @@ struct StartedAdapter {
     Adapter* a = nullptr;
 };
 
+// Bytes as the 16-bit words the card hands over, low byte first; an odd last byte fills the
+// low half of the last word.
+std::vector<uint16_t> Words(const uint8_t* bytes, size_t size);
+
 // The adapter for the next input, started on first use and renewed now and then.
 StartedAdapter& TheAdapter();
 

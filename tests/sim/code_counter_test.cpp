@@ -1,5 +1,5 @@
 // Random runs of PIN commands against a model of the codes' counters. The seed comes from
-// W36X_TEST_SEED when set, else at random, and is printed so that a failing run can be repeated.
+// W36X_SEED when set, else at random, and is printed so that a failing run can be repeated.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,10 +15,10 @@ namespace {
 using test::hexOf;
 
 uint32_t seed() {
-    const char* given = std::getenv("W36X_TEST_SEED");
+    const char* given = std::getenv("W36X_SEED");
     const uint32_t s =
         given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 0)) : std::random_device{}();
-    std::cout << "W36X_TEST_SEED=" << s << "\n";
+    std::cout << "W36X_SEED=" << s << "\n";
     return s;
 }
 

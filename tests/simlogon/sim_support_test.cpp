@@ -90,7 +90,7 @@ TEST_F(SimSupportTest, ConnectRefusalsLeaveTheCardFree) {
     {
         s->readers = {{"Reader A", false}};
         CSimSupport sim;
-        EXPECT_EQ(sim.Connect(), kSimNoSession);  // no card, and no adapter behind CommG
+        EXPECT_EQ(sim.Connect(), kSimNoCardSession);  // no card, and no adapter behind CommG
         EXPECT_EQ(sim.SessionOpen, 0u);
         EXPECT_EQ(CommG.SmartCardInUse, 0);
         EXPECT_EQ(sim.GetSimState(), kSimReady) << "no session ever opened";
