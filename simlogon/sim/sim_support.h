@@ -97,3 +97,6 @@ class SIMLOGON_API CSimSupport {
     unsigned long PinCommand(uint8_t ins, const unsigned char* first, bool firstIsText,
                              const unsigned char* second, uint8_t* statusOut);
 };
+
+static_assert(sizeof(CSimSupport) == 12, "three 32-bit members, no virtual operations");
+static_assert(sizeof(SIMSTATUS) == 32, "eight 32-bit fields");
