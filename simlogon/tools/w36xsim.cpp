@@ -108,21 +108,25 @@ std::string connectRefusal(int result, const w36xsim::PinOutcome& pin) {
     }
 }
 
+struct StateMeaning {
+    int state;
+    const char* meaning;
+};
+
+constexpr StateMeaning kStateMeanings[] = {
+    {kSimReady, "ready"},
+    {0, "not connected"},
+    {kSimPinRequired, "PIN required"},
+    {kSimPinBlocked, "PIN blocked"},
+    {kSimPinAndPukUsedUp, "PIN and PUK used up"},
+};
+
 const char* stateMeaning(int state) {
-    switch (state) {
-        case kSimReady:
-            return "ready";
-        case 0:
-            return "not connected";
-        case kSimPinRequired:
-            return "PIN required";
-        case kSimPinBlocked:
-            return "PIN blocked";
-        case kSimPinAndPukUsedUp:
-            return "PIN and PUK used up";
-        default:
-            return "unknown";
+    for (const StateMeaning& entry : kStateMeanings) {
+        if (entry.state == state)
+            return entry.meaning;
     }
+    return "unknown";
 }
 
 int info(CSimSupport& sim) {
@@ -134,8 +138,10 @@ int info(CSimSupport& sim) {
     } else {
         char answered[48];
         std::snprintf(answered, sizeof answered, "the card answered %02lx %02x", read, imsi[0]);
-        std::printf("IMSI: not readable (%s)\n",
-                    read < 0x100 ? answered : sim.GetErrorString(read));
+        std::printf("IMSI: not readable (%s)\n", read < 0x100 ? answered
+                                                 : read == kSimSelectRefused
+                                                     ? "a file selection was refused"
+                                                     : sim.GetErrorString(read));
     }
     std::printf("state: %s\n", stateMeaning(sim.GetSimState()));
     SIMSTATUS status{};
