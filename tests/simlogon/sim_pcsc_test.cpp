@@ -10,13 +10,20 @@
 #include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
 #include "emulator/sim/gsm_algorithm.h"
+#include "platform/win32/kernel/library_names.h"
 #include "simlogon/sim/sim_support.h"
 #include "simlogon/tools/pin_dialog_answerer.h"
+#include "tests/chipcard/pcsc_recorder.h"
 #include "tests/sim/private_pcscd.h"
 #include "tests/simlogon/hex.h"
+
 #include "tests/simlogon/w36xsim_run.h"
 
 namespace {
+
+// chipcard binds PC/SC once per process: every session of these tests goes through the
+// recorder, which shows the units the real pcscd was given.
+const bool recorderBound = (w32::SetLibraryMapping("winscard.dll", PCSC_RECORDER), true);
 
 constexpr const char* kPin = "8642";
 constexpr const char* kRand = "0123456789abcdef0123456789abcdef";
@@ -128,6 +135,68 @@ TEST(W36xsim, ThePinIsNeverAnArgument) {
     const ToolRun badRand = w36xsim({"auth", "0123"}, "");
     EXPECT_EQ(badRand.status, 1);
     EXPECT_NE(badRand.err.find("RAND is 32 hexadecimal digits"), std::string::npos);
+}
+
+// The units sent since the last call.
+std::vector<std::string> unitsSent() {
+    std::vector<std::string> texts;
+    for (const auto& unit : recorder::sent())
+        texts.push_back(HexOf(unit));
+    recorder::clear();
+    return texts;
+}
+
+TEST(SimSupportPcsc, TheCardIsGivenTheCommandsAsTheyStand) {
+    const std::string file =
+        "kind gsm\nki 465B5CE8B199B49FAA5F0A2EE238A6BC\npin 1234 3 3\n"
+        "puk 12345678\npin-enabled no\nsms-records 10\n"
+        "sms 3 01 07 91 72 83 01 00 10 F5 04 02 91 21 00 00 99 30 92 51 "
+        "61 95 80 01 41\n";
+    test::PrivatePcscd pcscd({file, ""});
+    W36X_REQUIRE_PCSCD(pcscd);
+    ASSERT_TRUE(recorderBound);
+    CSimSupport sim;
+    ASSERT_EQ(sim.Connect(), kSimReady);
+    ASSERT_FALSE(unitsSent().empty()) << "the session went through the recorder";
+
+    unsigned char pin[9] = "1234";
+    EXPECT_EQ(sim.EnablePIN(pin), 0u);
+    std::strcpy(reinterpret_cast<char*>(pin), "1234");
+    EXPECT_EQ(sim.VerifyPIN(pin), 0u);
+    EXPECT_EQ(HexOf({pin, 2}), "9000");
+    unsigned char puk[8] = {'1', '2', '3', '4', '5', '6', '7', '8'}, newPin[9] = "1234";
+    EXPECT_EQ(sim.VerifyPUK(puk, newPin), 0u);
+    EXPECT_EQ(HexOf({newPin, 2}), "9000");
+    EXPECT_EQ(unitsSent(), (std::vector<std::string>{"a028000108"
+                                                     "31323334ffffffff",
+                                                     "a020000108"
+                                                     "31323334ffffffff",
+                                                     "a02c000010"
+                                                     "3132333435363738"
+                                                     "31323334ffffffff"}));
+
+    unsigned char rand[16], kc[8], sres[4];
+    const Bytes randBytes = Hex(kRand);
+    std::copy(randBytes.begin(), randBytes.end(), rand);
+    ASSERT_EQ(sim.GSMAlgorithm(rand, kc, sres), 0u);
+    EXPECT_EQ(unitsSent(),
+              (std::vector<std::string>{"a0a40000023f00", "a0a40000027f20",
+                                        std::string("a088000010") + kRand, "a0c000000c"}));
+    EXPECT_EQ("SRES " + HexOf(sres) + " Kc " + HexOf(kc) + "\n", sresAndKc(file));
+
+    int count = 0;
+    ASSERT_EQ(sim.SelectSMSFile(&count), 0u);
+    EXPECT_EQ(count, 10);
+    unitsSent();
+    EXPECT_EQ(sim.DeleteSMS(3), 0u);
+    const auto deleted = unitsSent();
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[0], "a0b20304b0");
+    EXPECT_EQ(deleted[1].substr(0, 20),
+              "a0dc0304b0"
+              "0007917283");
+    EXPECT_EQ(deleted[1].size(), 2u * (5 + 176));
+    sim.Close();
 }
 
 TEST(SimSupportPcsc, TheSimThroughPcscd) {
