@@ -11,6 +11,9 @@ namespace {
 HINSTANCE instance = nullptr;
 
 constexpr StringResource kStrings[] = {
+    {kTextReading, "Reading data..."},
+    {kTextOpening, "Opening  smart card..."},
+    {kTextWriting, "Writing data..."},
     {kTextPinBlocked, "The PIN code is blocked."},
     {kTextCaption, "Orvek W362/W363"},
     {kTextAttemptsLeft, "Attempts left: %d"},

@@ -9,6 +9,9 @@ namespace chipcard {
 HINSTANCE Module();
 
 // Texts of the string table.
+constexpr int kTextReading = 1;
+constexpr int kTextOpening = 2;
+constexpr int kTextWriting = 3;
 constexpr int kTextPinBlocked = 4;
 constexpr int kTextCaption = 5;
 constexpr int kTextAttemptsLeft = 6;
