@@ -37,9 +37,4 @@ void SetPacketFilter(ndis::Host& host, ndis::MiniportAdapter& miniport, uint32_t
 // The station address as a protocol asks for it; zero when the query failed.
 std::array<uint8_t, 6> QueryStationAddress(ndis::Host& host, ndis::MiniportAdapter& miniport);
 
-// Packet filter bits.
-constexpr uint32_t kFilterDirected = 0x0001;
-constexpr uint32_t kFilterAllMulticast = 0x0004;
-constexpr uint32_t kFilterBroadcast = 0x0008;
-
 }  // namespace lab

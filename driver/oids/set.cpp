@@ -10,16 +10,8 @@
 
 namespace {
 
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_CURRENT_LOOKAHEAD = 0x0001010F;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
-
-constexpr uint32_t NDIS_PACKET_TYPE_DIRECTED = 1;
-constexpr uint32_t NDIS_PACKET_TYPE_MULTICAST = 2;
-constexpr uint32_t NDIS_PACKET_TYPE_ALL_MULTICAST = 4;
-constexpr uint32_t NDIS_PACKET_TYPE_BROADCAST = 8;
-constexpr uint32_t kSupportedFilter = 16;
+// The first filter bit the driver does not serve.
+constexpr uint32_t kSupportedFilter = NDIS_PACKET_TYPE_SOURCE_ROUTING;
 
 constexpr uint32_t ATTR_ALL_MULTICAST = 9;
 constexpr uint32_t ATTR_MULTICAST_LIST = 0x403;

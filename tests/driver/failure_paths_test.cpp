@@ -21,9 +21,6 @@ using emulator::CommandClass;
 using emulator::Delivery;
 using emulator::ResponseKind;
 
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MAXIMUM_LIST_SIZE = 0x01010104;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
 constexpr uint32_t kStuck = 1u << 30;  // the card sits on its commands
 
 class FailurePathsTest : public DataPathFixture {
