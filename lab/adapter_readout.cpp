@@ -1,6 +1,6 @@
 #include "lab/adapter_readout.h"
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/devlink/device_replies.h"
 
 namespace lab {

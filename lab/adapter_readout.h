@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 #include "outside/devlink/device_channel.h"
 #include "platform/ndis/host.h"
 

@@ -9,25 +9,20 @@
 #include "driver/hostif/hostif.h"
 #include "driver/management/card_requests.h"
 #include "driver/management/kranman_channel.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/management/scan.h"
 #include "driver/management/scan_entry.h"
 #include "driver/oids/media_state.h"
 #include "driver/stations/station_table.h"
 #include "driver/transmit/transmit.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
 constexpr uint32_t kEntryAt = 10;  // the join header's copy of the chosen entry
 constexpr uint8_t kAllOnes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-void Put16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 bool AllOnes(const uint8_t* address) {
     return std::memcmp(address, kAllOnes, 6) == 0;
 }
@@ -113,12 +108,14 @@ uint32_t CopyEntry(const uint8_t* entry, uint32_t size, const BssDescription& cr
         std::memcpy(out + ssidEnd + 2, criteria.Rates, rates);
         std::memcpy(out + ssidEnd + 2 + rates, entry + ssidEnd + 2 + oldRates,
                     size - ssidEnd - 2 - oldRates);
-        Put16(out + kScanEntryLengthOffset,
-              static_cast<uint16_t>(Get16(entry + kScanEntryLengthOffset) - oldRates + rates));
+        wire::WriteLe<uint16_t>(
+            out + kScanEntryLengthOffset,
+            static_cast<uint16_t>(wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset) -
+                                  oldRates + rates));
     } else {
         std::memcpy(out, entry, size);
     }
-    Put16(out + 20, criteria.Capability);
+    wire::WriteLe<uint16_t>(out + 20, criteria.Capability);
     return length;
 }
 
@@ -129,8 +126,8 @@ uint32_t StartJoin(Adapter* a, CardRequest* r) {
     if (!entry)
         return FinishLocal(a, r, RESULT_NO_MATCH);
     const uint32_t available = static_cast<uint32_t>(a->ScanWritePointer - entry);
-    const uint32_t size =
-        std::min(available, kScanEntryCountedFrom + Get16(entry + kScanEntryLengthOffset));
+    const uint32_t size = std::min(
+        available, kScanEntryCountedFrom + wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset));
     const uint32_t copied = CopyEntry(entry, size, criteria, r->InlineHeader + kEntryAt,
                                       sizeof(r->InlineHeader) - kEntryAt);
     if (!copied)
@@ -146,10 +143,10 @@ void NextGeneratedBssid(Adapter* a, uint8_t* bssid) {
     uint16_t* g = a->BssidGenerator;
     if (!g[0] && !g[1] && !g[2])
         for (int i = 0; i < 3; ++i)
-            g[i] = Get16(a->MacAddress + 2 * i);
+            g[i] = wire::ReadLe<uint16_t>(a->MacAddress + 2 * i);
     for (int i = 0; i < 3; ++i) {
         g[i] = static_cast<uint16_t>(g[i] * 5821u + 1);
-        Put16(bssid + 2 * i, g[i]);
+        wire::WriteLe<uint16_t>(bssid + 2 * i, g[i]);
     }
     bssid[0] = static_cast<uint8_t>((bssid[0] & ~1) | 2);
 }
@@ -159,7 +156,7 @@ void AfterStart(Adapter* a, CardRequest* r, void*) {
         return;
     a->ModeFlags |= FLAG_TX_ENABLED | FLAG_IN_BSS;
     ParseScanEntry(r->InlineHeader + 8, r->HeaderLength - 8, &a->CurrentBss);
-    a->CurrentBss.JoinParameter = Get16(r->InlineHeader + 6);
+    a->CurrentBss.JoinParameter = wire::ReadLe<uint16_t>(r->InlineHeader + 6);
     a->CurrentBss.PresentFlags |= BSS_STARTED_HERE;
     const BssDescription& bss = a->CurrentBss;
     const bool ibss = bss.Capability & CAPABILITY_IBSS;
@@ -314,13 +311,13 @@ uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
     std::memcpy(frame + 10, a->MacAddress, 6);
     if (a->ModeFlags & FLAG_AP) {
         std::memcpy(address3, a->MacAddress, 6);
-        Put16(frame, 0x0200);
+        wire::WriteLe<uint16_t>(frame, 0x0200);
     } else if (a->ModeFlags & FLAG_IBSS) {
         std::memcpy(address3, a->CurrentBss.Bssid, 6);
-        Put16(frame, 0);
+        wire::WriteLe<uint16_t>(frame, 0);
     } else {
         std::memcpy(address1, a->CurrentBss.Bssid, 6);
-        Put16(frame, 0x0100);
+        wire::WriteLe<uint16_t>(frame, 0x0100);
     }
     const uint8_t* destination = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? address1 : address3;
     r->Station = ChargeTransmit(a, destination, &r->Param);
@@ -333,8 +330,9 @@ bool PrepareJoin(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
     if (!io.hasInput(8, sizeof(BssDescription)))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    Put16(r->InlineHeader + 6, io.in16(4));
-    Put16(r->InlineHeader + 8, io.in16(8 + offsetof(BssDescription, JoinParameter)));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(4));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 8,
+                            io.in16(8 + offsetof(BssDescription, JoinParameter)));
     r->Step = StartJoin;
     r->PostProcess = AfterJoin;
     return false;
@@ -349,18 +347,18 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     const uint16_t capability = io.in16(0x36);
     const bool ibss = capability & CAPABILITY_IBSS;
     uint8_t* h = r->InlineHeader;
-    Put16(h + 6, io.in16(0x2E));
+    wire::WriteLe<uint16_t>(h + 6, io.in16(0x2E));
     if (ibss)
         NextGeneratedBssid(a, h + 8);
     else
         std::memcpy(h + 8, a->MacAddress, 6);
     const uint32_t body = ssidLength + rates + (ibss ? 23 : 27);
-    Put16(h + 14, 0);
-    Put16(h + 16, static_cast<uint16_t>(body));
+    wire::WriteLe<uint16_t>(h + 14, 0);
+    wire::WriteLe<uint16_t>(h + 16, static_cast<uint16_t>(body));
     uint8_t* b = h + 18;
     std::memset(b, 0, 8);
-    Put16(b + 8, io.in16(0x2C));
-    Put16(b + 10, capability);
+    wire::WriteLe<uint16_t>(b + 8, io.in16(0x2C));
+    wire::WriteLe<uint16_t>(b + 10, capability);
     uint32_t at = 12;
     b[at++] = 0;
     b[at++] = static_cast<uint8_t>(ssidLength);
@@ -376,13 +374,13 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     if (ibss) {
         const uint8_t set[] = {6, 2};
         std::memcpy(b + at, set, 2);
-        Put16(b + at + 2, io.in16(0x34));
+        wire::WriteLe<uint16_t>(b + at + 2, io.in16(0x34));
         at += 4;
     } else {
         const uint8_t set[] = {4, 6, 0, *io.input(0x31)};
         std::memcpy(b + at, set, 4);
-        Put16(b + at + 4, io.in16(0x32));
-        Put16(b + at + 6, 0);
+        wire::WriteLe<uint16_t>(b + at + 4, io.in16(0x32));
+        wire::WriteLe<uint16_t>(b + at + 6, 0);
         at += 8;
     }
     SetSubcommand(r, 11, static_cast<uint16_t>(18 + body));
@@ -394,7 +392,7 @@ bool PrepareLeave(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
     if (!io.hasInput(6, 6))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    Put16(r->InlineHeader + 6, io.in16(4));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(4));
     CopyInput(r, 6, 6, 8);
     SetSubcommand(r, 0, AllOnes(io.input(6)) ? 8 : 14);
     r->Step = StartLeave;

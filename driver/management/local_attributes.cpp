@@ -4,8 +4,8 @@
 
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
+#include "interface/kranman/request_codes.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/management/local_attributes.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/stations/station_table.h"
+#include "interface/kranman/request_codes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "driver/management/card_requests.h"
 #include "driver/management/local_attributes.h"
 #include "driver/management/local_requests.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/scan.h"
+#include "interface/kranman/request_codes.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include "driver/hostif/hostif.h"
 #include "driver/management/card_requests.h"
 #include "driver/management/kranman_channel.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/management/scan_entry.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr uint32_t kMaxChannels = 16;
 constexpr uint32_t kMaxSsid = 32;
 constexpr uint32_t kMoreResults = 0x23u << 16;
 constexpr uint32_t kLeftBss = 0x25u << 16;
-
-void Put16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
 
 bool Seen(const Adapter* a, const uint8_t* bssid) {
     const uint32_t n = std::min(a->ScanSeenCount, kScanSeenMax);
@@ -120,16 +117,16 @@ void PrepareScan(Adapter*, CardRequest* r) {
     const uint32_t ssidLength = std::min(io.in32(0x30), kMaxSsid);
     r->Ticks = static_cast<uint16_t>(io.in32(0x54) * io.in32(0x4C) / 500 + 5);
     uint8_t* h = r->InlineHeader;
-    Put16(h + 6, io.in16(4));
+    wire::WriteLe<uint16_t>(h + 6, io.in16(4));
     for (uint32_t i = 0; i < 4; ++i)
         h[8 + i] = io.hasInput(8 + i, 1) ? *io.input(8 + i) : 0;
-    Put16(h + 12, io.in16(12));
-    Put16(h + 14, io.in16(0x34));
-    Put16(h + 16, io.in16(0x38));
-    Put16(h + 18, io.in16(0x50));
-    Put16(h + 20, io.in16(0x54));
-    Put16(h + 22, io.in16(0x58));
-    Put16(h + 24, static_cast<uint16_t>(channels));
+    wire::WriteLe<uint16_t>(h + 12, io.in16(12));
+    wire::WriteLe<uint16_t>(h + 14, io.in16(0x34));
+    wire::WriteLe<uint16_t>(h + 16, io.in16(0x38));
+    wire::WriteLe<uint16_t>(h + 18, io.in16(0x50));
+    wire::WriteLe<uint16_t>(h + 20, io.in16(0x54));
+    wire::WriteLe<uint16_t>(h + 22, io.in16(0x58));
+    wire::WriteLe<uint16_t>(h + 24, static_cast<uint16_t>(channels));
     uint32_t at = 26;
     for (uint32_t i = 0; i < channels; ++i)
         h[at++] = io.hasInput(0x3C + i, 1) ? *io.input(0x3C + i) : 0;

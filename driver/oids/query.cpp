@@ -5,8 +5,8 @@
 
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
-#include "driver/management/request_codes.h"
 #include "driver/oids/oids.h"
+#include "interface/kranman/request_codes.h"
 
 namespace {
 

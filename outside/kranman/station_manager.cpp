@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/management/request_codes.h"
-#include "outside/kranman/request_fields.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 
 namespace kranman {
 
@@ -48,17 +48,17 @@ bool StationManager::scan() {
     Bytes in(0x5C, 0);
     for (uint32_t i = 0; i < kScanChannels; ++i)
         in[0x3C + i] = static_cast<uint8_t>(i + 1);
-    putField<uint32_t>(in, 0x4C, kScanChannels);
-    putField<uint32_t>(in, 0x54, kTimePerChannel);
+    wire::WriteLeAt<uint32_t>(in, 0x4C, kScanChannels);
+    wire::WriteLeAt<uint32_t>(in, 0x54, kTimePerChannel);
     if (!succeeded(REQ_SCAN, in))
         return false;
     Bytes list(8, 0);
-    putField<uint32_t>(list, 4, kScanTableMax);
+    wire::WriteLeAt<uint32_t>(list, 4, kScanTableMax);
     auto r = run(REQ_READ_SCAN_LIST, list, 8 + kScanTableMax * sizeof(BssDescription));
     if (!r || !r->completed() || r->status() != 0)
         return false;
     const Bytes out = r->output();
-    const uint32_t count = std::min(getField<uint32_t>(out, 4), kScanTableMax);
+    const uint32_t count = std::min(wire::ReadLeAt<uint32_t>(out, 4), kScanTableMax);
     scanTable_.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&scanTable_[i], out.data() + 8 + i * sizeof(BssDescription),
@@ -85,14 +85,14 @@ bool StationManager::connect(const std::string& networkName) {
     if (!(criteria.Capability & kCapabilityIbss)) {
         Bytes auth(18, 0);
         std::memcpy(auth.data() + 4, criteria.Bssid, 6);
-        putField<uint16_t>(auth, 10, kOpenSystem);
-        putField<uint16_t>(auth, 12, 1);  // the first frame of the exchange
+        wire::WriteLeAt<uint16_t>(auth, 10, kOpenSystem);
+        wire::WriteLeAt<uint16_t>(auth, 12, 1);  // the first frame of the exchange
         if (!succeeded(REQ_AUTHENTICATE, auth))
             return false;
         Bytes associate(20, 0);
         std::memcpy(associate.data() + 4, criteria.Bssid, 6);
-        putField<uint16_t>(associate, 10, criteria.Capability);
-        putField<uint16_t>(associate, 12, 1);  // listen interval
+        wire::WriteLeAt<uint16_t>(associate, 10, criteria.Capability);
+        wire::WriteLeAt<uint16_t>(associate, 12, 1);  // listen interval
         if (!succeeded(REQ_ASSOCIATE, associate))
             return false;
     }
@@ -106,12 +106,12 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
     Bytes in(0x4C, 0);
     const size_t ssidLength = std::min<size_t>(networkName.size(), 32);
     std::memcpy(in.data() + 4, networkName.data(), ssidLength);
-    putField<uint32_t>(in, 0x28, static_cast<uint32_t>(ssidLength));
-    putField<uint16_t>(in, 0x2C, kBeaconInterval);
+    wire::WriteLeAt<uint32_t>(in, 0x28, static_cast<uint32_t>(ssidLength));
+    wire::WriteLeAt<uint16_t>(in, 0x2C, kBeaconInterval);
     in[0x30] = channel;
-    putField<uint16_t>(in, 0x36, kCapabilityIbss);
+    wire::WriteLeAt<uint16_t>(in, 0x36, kCapabilityIbss);
     std::memcpy(in.data() + 0x38, kBasicRates, sizeof(kBasicRates));
-    putField<uint32_t>(in, 0x48, sizeof(kBasicRates));
+    wire::WriteLeAt<uint32_t>(in, 0x48, sizeof(kBasicRates));
     if (!succeeded(REQ_START_BSS, in))
         return false;
     networkName_ = networkName;
@@ -123,7 +123,7 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
 bool StationManager::leave() {
     ++changes_;
     Bytes in(12, 0xFF);
-    putField<uint16_t>(in, 4, 0);
+    wire::WriteLeAt<uint16_t>(in, 4, 0);
     linked_ = false;
     return succeeded(REQ_LEAVE, in);
 }

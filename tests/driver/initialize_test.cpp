@@ -1,7 +1,7 @@
 // Start-up and tear-down of the adapter through the host, as NDIS drives them.
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
+#include "interface/kranman/request_codes.h"
 #include "platform/ndis/owned_packet.h"
 #include "platform/ndis/recording_protocol.h"
 #include "tests/driver/card_fixture.h"

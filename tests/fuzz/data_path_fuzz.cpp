@@ -7,8 +7,8 @@
 // never writes past its packet nor reads past the frame, and the adapter stays alive.
 #include <deque>
 
-#include "driver/management/request_codes.h"
 #include "emulator/radio/medium.h"
+#include "interface/kranman/request_codes.h"
 #include "platform/ndis/owned_packet.h"
 #include "platform/ndis/protocol.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -3,7 +3,7 @@
 // the rest is the request's input. Whatever it holds, the request completes at most once,
 // nothing is written outside its output (the buffers are exactly as large as given) and the
 // adapter goes on taking requests and events.
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/driver/request_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/started_adapter.h"

@@ -4,7 +4,7 @@
 // answer with no reply ends the scan when the input does not.
 #include <cstring>
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/scan_entry_bytes.h"
 #include "tests/fuzz/started_adapter.h"
