@@ -16,6 +16,7 @@
 #include "driver/stations/station_table.h"
 #include "driver/transmit/transmit.h"
 #include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 #include "interface/wire_bytes.h"
 
 namespace {
@@ -121,7 +122,8 @@ uint32_t CopyEntry(const uint8_t* entry, uint32_t size, const BssDescription& cr
 
 uint32_t StartJoin(Adapter* a, CardRequest* r) {
     BssDescription criteria;
-    std::memcpy(&criteria, RequestBuffers(r).input(8), sizeof(criteria));
+    std::memcpy(&criteria, RequestBuffers(r).input(offsetof(JoinInput, Criteria)),
+                sizeof(criteria));
     const uint8_t* entry = a->ScanListValid ? SelectBss(a, criteria) : nullptr;
     if (!entry)
         return FinishLocal(a, r, RESULT_NO_MATCH);
@@ -132,7 +134,7 @@ uint32_t StartJoin(Adapter* a, CardRequest* r) {
                                       sizeof(r->InlineHeader) - kEntryAt);
     if (!copied)
         return FinishLocal(a, r, REQ_STATUS_FAILED);
-    SetSubcommand(r, 5, static_cast<uint16_t>(kEntryAt + copied));
+    SetSubcommand(r, SUBCOMMAND_JOIN, static_cast<uint16_t>(kEntryAt + copied));
     a->ModeFlags &= ~FLAG_TX_ENABLED;
     return IssueCommand(a, r);
 }
@@ -176,7 +178,7 @@ void AfterStart(Adapter* a, CardRequest* r, void*) {
 // --- leave ---
 
 uint32_t StartLeave(Adapter* a, CardRequest* r) {
-    if (RequestBuffers(r).in16(4)) {
+    if (RequestBuffers(r).in16(offsetof(LeaveInput, KeepOwnWords))) {
         a->DefaultTxWord = 0;
         KeepStations(a, STA_TX_PENDING);
     } else {
@@ -199,8 +201,12 @@ void AfterLeave(Adapter* a, CardRequest* r, void*) {
 
 // --- station requests ---
 
+// Every station request names its station at the same place.
+static_assert(offsetof(AuthenticateInput, Address) == offsetof(StationWordInput, Address) &&
+              offsetof(AssociateInput, Address) == offsetof(StationWordInput, Address));
+
 const uint8_t* Station(const CardRequest* r) {
-    return RequestBuffers(const_cast<CardRequest*>(r)).input(4);
+    return RequestBuffers(const_cast<CardRequest*>(r)).input(offsetof(StationWordInput, Address));
 }
 
 uint32_t AuthenticateResponse(Adapter* a, CardRequest* r) {
@@ -216,7 +222,7 @@ uint32_t AuthenticateResponse(Adapter* a, CardRequest* r) {
 void AfterAuthenticate(Adapter* a, CardRequest* r, void*) {
     if (r->Status != REQ_STATUS_SUCCESS)
         return;
-    const bool shared = RequestBuffers(r).in16(10) == 1;
+    const bool shared = RequestBuffers(r).in16(offsetof(AuthenticateInput, Algorithm)) == 1;
     UpdateStation(a, Station(r), ~(STA_AUTH_EVENT | (shared ? 0 : STA_SHARED_KEY)),
                   STA_AUTH | (shared ? STA_SHARED_KEY : 0));
 }
@@ -257,11 +263,14 @@ struct StationRequest {
 };
 
 constexpr StationRequest kStationRequests[] = {
-    {REQ_AUTHENTICATE, 6, 10, 14, AfterAuthenticate},
-    {REQ_DEAUTHENTICATE, 7, 8, 0, AfterDeauthenticate},
-    {REQ_ASSOCIATE, 8, 12, 16, AfterAssociate},
-    {REQ_REASSOCIATE, 9, 12, 16, AfterAssociate},
-    {REQ_DISASSOCIATE, 10, 8, 0, AfterDisassociate},
+    {REQ_AUTHENTICATE, SUBCOMMAND_AUTHENTICATE, 10, offsetof(AuthenticateInput, PayloadLength),
+     AfterAuthenticate},
+    {REQ_DEAUTHENTICATE, SUBCOMMAND_DEAUTHENTICATE, 8, 0, AfterDeauthenticate},
+    {REQ_ASSOCIATE, SUBCOMMAND_ASSOCIATE, 12, offsetof(AssociateInput, PayloadLength),
+     AfterAssociate},
+    {REQ_REASSOCIATE, SUBCOMMAND_REASSOCIATE, 12, offsetof(AssociateInput, PayloadLength),
+     AfterAssociate},
+    {REQ_DISASSOCIATE, SUBCOMMAND_DISASSOCIATE, 8, 0, AfterDisassociate},
 };
 
 // --- management frames ---
@@ -328,11 +337,11 @@ uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
 
 bool PrepareJoin(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(8, sizeof(BssDescription)))
+    if (!io.hasInput(offsetof(JoinInput, Criteria), sizeof(BssDescription)))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(4));
-    wire::WriteLe<uint16_t>(r->InlineHeader + 8,
-                            io.in16(8 + offsetof(BssDescription, JoinParameter)));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(offsetof(JoinInput, Word04)));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 8, io.in16(offsetof(JoinInput, Criteria) +
+                                                         offsetof(BssDescription, JoinParameter)));
     r->Step = StartJoin;
     r->PostProcess = AfterJoin;
     return false;
@@ -342,12 +351,12 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     if (!io.hasInput(0, 0x4C))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    const uint32_t ssidLength = std::min(io.in32(0x28), 32u);
-    const uint32_t rates = std::min(io.in32(0x48), 16u);
-    const uint16_t capability = io.in16(0x36);
+    const uint32_t ssidLength = std::min(io.in32(offsetof(StartBssInput, SsidLength)), 32u);
+    const uint32_t rates = std::min(io.in32(offsetof(StartBssInput, RateCount)), 16u);
+    const uint16_t capability = io.in16(offsetof(StartBssInput, Capability));
     const bool ibss = capability & CAPABILITY_IBSS;
     uint8_t* h = r->InlineHeader;
-    wire::WriteLe<uint16_t>(h + 6, io.in16(0x2E));
+    wire::WriteLe<uint16_t>(h + 6, io.in16(offsetof(StartBssInput, JoinParameter)));
     if (ibss)
         NextGeneratedBssid(a, h + 8);
     else
@@ -357,7 +366,7 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     wire::WriteLe<uint16_t>(h + 16, static_cast<uint16_t>(body));
     uint8_t* b = h + 18;
     std::memset(b, 0, 8);
-    wire::WriteLe<uint16_t>(b + 8, io.in16(0x2C));
+    wire::WriteLe<uint16_t>(b + 8, io.in16(offsetof(StartBssInput, BeaconInterval)));
     wire::WriteLe<uint16_t>(b + 10, capability);
     uint32_t at = 12;
     b[at++] = 0;
@@ -368,33 +377,33 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     b[at++] = static_cast<uint8_t>(rates);
     CopyInput(r, 0x38, rates, 18 + at);
     at += rates;
-    const uint8_t ds[] = {3, 1, *io.input(0x30)};
+    const uint8_t ds[] = {3, 1, *io.input(offsetof(StartBssInput, Channel))};
     std::memcpy(b + at, ds, sizeof(ds));
     at += sizeof(ds);
     if (ibss) {
         const uint8_t set[] = {6, 2};
         std::memcpy(b + at, set, 2);
-        wire::WriteLe<uint16_t>(b + at + 2, io.in16(0x34));
+        wire::WriteLe<uint16_t>(b + at + 2, io.in16(offsetof(StartBssInput, AtimWindow)));
         at += 4;
     } else {
-        const uint8_t set[] = {4, 6, 0, *io.input(0x31)};
+        const uint8_t set[] = {4, 6, 0, *io.input(offsetof(StartBssInput, CfpPeriod))};
         std::memcpy(b + at, set, 4);
-        wire::WriteLe<uint16_t>(b + at + 4, io.in16(0x32));
+        wire::WriteLe<uint16_t>(b + at + 4, io.in16(offsetof(StartBssInput, CfpMaxDuration)));
         wire::WriteLe<uint16_t>(b + at + 6, 0);
         at += 8;
     }
-    SetSubcommand(r, 11, static_cast<uint16_t>(18 + body));
+    SetSubcommand(r, SUBCOMMAND_START_BSS, static_cast<uint16_t>(18 + body));
     r->PostProcess = AfterStart;
     return false;
 }
 
 bool PrepareLeave(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(6, 6))
+    if (!io.hasInput(offsetof(LeaveInput, Address), 6))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(4));
-    CopyInput(r, 6, 6, 8);
-    SetSubcommand(r, 0, AllOnes(io.input(6)) ? 8 : 14);
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(offsetof(LeaveInput, KeepOwnWords)));
+    CopyInput(r, offsetof(LeaveInput, Address), 6, 8);
+    SetSubcommand(r, SUBCOMMAND_LEAVE, AllOnes(io.input(offsetof(LeaveInput, Address))) ? 8 : 14);
     r->Step = StartLeave;
     r->PostProcess = AfterLeave;
     return false;
@@ -407,8 +416,8 @@ bool PrepareStationRequest(Adapter*, CardRequest* r) {
             continue;
         uint32_t fields = s.fieldBytes;
         uint16_t subcommand = s.subcommand;
-        if (r->Code == REQ_DISASSOCIATE && io.in16(10) == 0) {
-            subcommand = 12;
+        if (r->Code == REQ_DISASSOCIATE && io.in16(offsetof(StationWordInput, Word)) == 0) {
+            subcommand = SUBCOMMAND_DISASSOCIATE_SILENT;
             fields = 6;
         }
         if (!io.hasInput(4, fields))

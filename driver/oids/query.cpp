@@ -7,6 +7,8 @@
 #include "driver/engine/queues.h"
 #include "driver/oids/oids.h"
 #include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
@@ -72,8 +74,6 @@ static_assert(sizeof(kSupported) == 224);
 
 constexpr char kVendorDescription[] = "Orvek W362/W363 Wireless adapter";
 static_assert(sizeof(kVendorDescription) == 33);
-
-constexpr uint32_t ATTR_STATION_ADDRESS = 0x404;
 
 struct Constant {
     ULONG oid;
@@ -195,13 +195,12 @@ NDIS_STATUS QueryStationAddress(Adapter* a, PVOID buffer, ULONG length, PULONG w
     // The attribute id travels in the record's own inline area, which the request leaves
     // alone for a long read until its header is built from it.
     uint8_t* input = r->InlineHeader + 64;
-    const uint32_t zero = 0, id = ATTR_STATION_ADDRESS;
-    std::memcpy(input, &zero, 4);
-    std::memcpy(input + 4, &id, 4);
+    wire::WriteLe<uint32_t>(input, 0);
+    wire::WriteLe<uint32_t>(input + offsetof(AttributeInput, Id), ATTR_STATION_ADDRESS);
     r->Code = REQ_GET_ATTRIBUTE;
     r->Flags = REQ_FLAG_NDIS | REQ_FLAG_QUERY;
     r->Input = input;
-    r->InputLength = 8;
+    r->InputLength = offsetof(AttributeInput, ValueLength);
     r->Output = buffer;
     r->OutputLength = 6;
     r->PostProcess = KeepStationAddress;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 #include "interface/wire_bytes.h"
 #include "outside/devlink/device_channel.h"
 #include "outside/devlink/device_replies.h"
@@ -59,7 +60,7 @@ struct EnvironmentChannel {
 
 Bytes attributeInput(uint32_t id) {
     Bytes in(4, 0);
-    wire::WriteLeAt<uint32_t>(in, 4, id);
+    wire::WriteLeAt<uint32_t>(in, offsetof(AttributeInput, Id), id);
     return in;
 }
 
@@ -105,9 +106,10 @@ std::optional<Bytes> exchange(devlink::DeviceChannel& channel, const uint8_t* un
         return std::nullopt;
     const auto count = static_cast<uint16_t>(length);
     Bytes input(6 + kReaderHeaderBytes, 0);
-    wire::WriteLeAt<uint16_t>(input, 4, count);
-    wire::WriteLeAt<uint16_t>(input, 6, count);
-    wire::WriteLeAt<uint16_t>(input, 8, static_cast<uint16_t>(kReplyMost));
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, Count), count);
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, Word06), count);
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, ReplyLimit),
+                              static_cast<uint16_t>(kReplyMost));
     input.insert(input.end(), unit, unit + length);
     auto reply = channel.request(REQ_SUBCOMMAND_13, std::move(input), 8 + kReplyMost);
     return reply ? devlink::ReaderAnswerOf(*reply) : std::nullopt;
@@ -196,7 +198,7 @@ void KRAN_COMM::addAdHocStations(devlink::DeviceChannel& channel, KRAN_COMM& nex
         channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
     const auto bss = current ? devlink::CurrentBssOf(*current) : std::nullopt;
     Bytes in(8, 0);
-    wire::WriteLeAt<uint32_t>(in, 4, kStationTableMost);
+    wire::WriteLeAt<uint32_t>(in, offsetof(ListInput, MaximumEntries), kStationTableMost);
     const auto listing =
         channel.request(REQ_READ_STATIONS, in, 12 + kStationTableMost * kStationEntryBytes);
     const auto details =
