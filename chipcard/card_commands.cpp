@@ -37,13 +37,16 @@ uint8_t firstClass() {
     return SCI_Type == SCI_TYPE_GSM ? kClassGsm : kClassIso;
 }
 
-CardAnswer sendWithClassRetry(uint8_t* command, size_t length, size_t expected, ClassRetry retry) {
+CardAnswer sendWithClassRetry(uint8_t* command, size_t length, size_t expected, ClassRetry retry,
+                              void (*beforeRetry)()) {
     command[0] = firstClass();
     CardAnswer a = send(command, length, expected);
     const uint16_t sw = a.status();
     const bool classRefused =
         retry == ClassRetry::OnSw1_6E ? a.length >= 2 && sw >> 8 == 0x6E : sw == 0x6E00;
     if (a.exchanged() && command[0] == kClassIso && classRefused) {
+        if (beforeRetry)
+            beforeRetry();
         command[0] = kClassIsoRetry;
         a = send(command, length, expected);
     }

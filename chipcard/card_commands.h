@@ -39,10 +39,11 @@ enum class ClassRetry { OnSw1_6E, OnExactly6E00 };
 uint8_t firstClass();
 
 // Sends the command (its first byte is set to the class) expecting expected answer bytes;
-// when a class 00 command is refused with 6E, once more in class C0. length is at most
-// kAnswerRoom, and expected too.
+// when a class 00 command is refused with 6E, once more in class C0 (beforeRetry, when given,
+// runs just before). length is at most kAnswerRoom, and expected too.
 CardAnswer sendWithClassRetry(uint8_t* command, size_t length, size_t expected,
-                              ClassRetry retry = ClassRetry::OnSw1_6E);
+                              ClassRetry retry = ClassRetry::OnSw1_6E,
+                              void (*beforeRetry)() = nullptr);
 
 }  // namespace chipcard
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chipcard/card_commands.h"
+#include "chipcard/directory.h"
 #include "chipcard/session.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/sim/card_file.h"
@@ -13,6 +14,7 @@
 #include "outside/kranman/station_manager.h"
 #include "platform/win32/kernel/library_names.h"
 #include "platform/win32/kernel/modules.h"
+#include "tests/chipcard/directory_helpers.h"
 #include "tests/driver/card_fixture.h"
 
 namespace test {
@@ -152,6 +154,31 @@ TEST_F(DeviceSessionTest, APcscLibraryWithoutReaderOrEntryPointLeavesTheCardToTh
         EXPECT_EQ(exchange({0xA0, 0xA4, 0x00, 0x00, 0x02, 0x7F, 0x20}), (Bytes{0x9F, 0x16}));
         SCI_CloseSession();
     }
+}
+
+// The record directory on the SIM in the adapter's reader: the card in use while open, a
+// directory of two blocks saved and loaded back.
+TEST_F(DeviceSessionTest, TheDirectoryOnTheSimInTheAdaptersReader) {
+    auto sim = emulated(kSim);
+    card.setSmartCard(sim.get());
+    GivePin("1234", 0xFF);
+    std::string data(200, 'd');
+    {
+        SCI_DIR d;
+        ASSERT_EQ(d.Open(), SCI_DIR_OK);
+        EXPECT_EQ(SC_Mode, SC_MODE_DEVICE);
+        EXPECT_EQ(CommG.SmartCardInUse, 1);
+        ASSERT_EQ(d.AddFile(9, data.data(), 200), SCI_DIR_OK);
+        ASSERT_EQ(d.Save(), SCI_DIR_OK);
+    }
+    EXPECT_EQ(CommG.SmartCardInUse, 0);
+    EXPECT_EQ(sim->description().sms[0][18], 2);  // two blocks, in records 1 and 2
+    EXPECT_EQ(sim->description().sms[1][20], 1);
+    SCI_DIR d;
+    ASSERT_EQ(d.Open(), SCI_DIR_OK);
+    ASSERT_EQ(d.Load(), SCI_DIR_OK);
+    EXPECT_EQ(Records(d), (std::vector<std::pair<int, std::string>>{{9, data}}));
+    EXPECT_EQ(d.Close(), SCI_DIR_OK);
 }
 
 }  // namespace

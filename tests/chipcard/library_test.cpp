@@ -2,8 +2,13 @@
 // calls answer through the library's exports.
 #include <gtest/gtest.h>
 
+#include "chipcard/pin.h"
 #include "chipcard/session.h"
+#include "chipcard/status_window.h"
+#include "outside/corekit/string_table.h"
 #include "platform/win32/kernel/library_names.h"
+#include "platform/win32/kernel/modules.h"
+#include "platform/win32/resources/resources.h"
 
 namespace {
 
@@ -29,6 +34,28 @@ TEST(ChipcardLibraryTest, WithoutPcscAndWithoutAnAdapterNoSessionOpens) {
     EXPECT_EQ(SCI_CloseSession(), 0);
     SC_Mode = SC_MODE_NONE;
     w32::ResetLibraryMappings();
+}
+
+// The library carries its own texts and dialogs, found under its module.
+TEST(ChipcardLibraryTest, ItsResourcesAreItsModulesOwn) {
+    HMODULE chipcard = GetModuleHandleA("chipcard.dll");
+    ASSERT_NE(chipcard, nullptr);
+    EXPECT_STREQ(StringTblG.Get(chipcard, 5), "Orvek W362/W363");
+    EXPECT_STREQ(StringTblG.Get(chipcard, 8),
+                 "The smart card is blocked and cannot be used any more.");
+    for (int dialog : {102, 103, 104, 105})
+        EXPECT_NE(FindDialogResource(chipcard, dialog), nullptr) << dialog;
+    EXPECT_NE(FindIconResource(chipcard, 102), nullptr);
+}
+
+TEST(ChipcardLibraryTest, PinOperationsWithoutACardAskNothing) {
+    EXPECT_EQ(SCPinChangePin(), 0);  // no PIN given in this process
+    EXPECT_EQ(SCPinLockPin(), 1);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_GIVEN);
+    EXPECT_EQ(SCPinDisablePin(), 0);  // the card does not ask for its PIN
+    EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_REQUIRED);
+    SCStatusSetParent(nullptr);
+    SCStatusHide();
 }
 
 }  // namespace

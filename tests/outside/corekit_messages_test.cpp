@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "outside/corekit/message_manager.h"
+#include "platform/win32/user/user.h"
 
 namespace {
 
@@ -104,6 +106,40 @@ TEST_F(CorekitMessages, GlobalBusDelivers) {
     MsgManG.Unsubscribe(id);
     MsgManG.Publish("main", "diagnose", 6, 7, 8);
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{4, 3, 4, 5}}));
+}
+
+// The global bus reaches a subscribed window through the window system: on the window's own
+// thread, also when another thread publishes, with the window's answer coming back.
+TEST_F(CorekitMessages, TheGlobalBusSendsToSubscribedWindows) {
+    static std::thread::id handledOn;
+    WNDCLASSA cls{};
+    cls.lpszClassName = "BusTarget";
+    cls.lpfnWndProc = [](HWND w, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (message != WM_USER + 5)
+            return DefWindowProcA(w, message, wparam, lparam);
+        handledOn = std::this_thread::get_id();
+        return LRESULT(wparam + lparam);
+    };
+    ASSERT_TRUE(RegisterClassA(&cls));
+    HWND target = CreateWindowExA(0, "BusTarget", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    const int id = MsgManG.Subscribe_hwnd("comm", "S/C enter PIN", target);
+    EXPECT_EQ(MsgManG.Publish("comm", "S/C enter PIN", WM_USER + 5, 2, 3), 5);
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+    handledOn = {};
+    int answer = 0;
+    std::thread publisher(
+        [&] { answer = MsgManG.Publish("COMM", "s/c enter pin", WM_USER + 5, 4, 5); });
+    // Peeking serves what other threads send to this thread's windows.
+    MSG msg;
+    while (handledOn == std::thread::id{})
+        PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    publisher.join();
+    EXPECT_EQ(answer, 9);
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+    MsgManG.Unsubscribe(id);
+    DestroyWindow(target);
+    UnregisterClassA("BusTarget", nullptr);
 }
 
 }  // namespace

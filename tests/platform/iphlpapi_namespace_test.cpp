@@ -81,8 +81,17 @@ TEST_F(OwnNamespace, TheAdaptersHardwareAddressLeadsToItsIpv4Address) {
 
 TEST_F(OwnNamespace, ALinkWithoutCarrierOrDownIsSaidSo) {
     ASSERT_TRUE(RunCommand({"ip", "link", "set", peer_, "down"}));
-    IpTables tables = ReadIpTables();
-    const MIB_IFROW* adapter = InterfaceNamed(tables, adapter_);
+    // The kernel reports the other end's lost carrier through its link watch, which may run a
+    // second later on a busy machine: read again until it shows, for at most ten seconds.
+    IpTables tables;
+    const MIB_IFROW* adapter = nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tables = ReadIpTables();
+        adapter = InterfaceNamed(tables, adapter_);
+        if (!adapter || adapter->dwOperStatus == MIB_IF_OPER_STATUS_DISCONNECTED)
+            break;
+        usleep(100'000);
+    }
     const MIB_IFROW* peer = InterfaceNamed(tables, peer_);
     ASSERT_NE(adapter, nullptr);
     ASSERT_NE(peer, nullptr);

@@ -17,12 +17,7 @@ class CardInterfaceTest : public ::testing::Test {
     void SetUp() override {
         if (!private_network::IsRoot())
             GTEST_SKIP() << "needs root for a network namespace of its own";
-        ASSERT_TRUE(private_network::Enter());
-        ASSERT_TRUE(private_network::Ip("link add w36xcard type veth peer name w36xpeer"));
-        ASSERT_TRUE(private_network::Ip("link set w36xcard address 02:a0:f8:12:34:56"));
-        ASSERT_TRUE(private_network::Ip("link set w36xpeer address 02:a0:f8:65:43:21"));
-        ASSERT_TRUE(private_network::Ip("link set w36xcard up"));
-        ASSERT_TRUE(private_network::Ip("link set w36xpeer up"));
+        ASSERT_TRUE(private_network::EnterWithCardLink());
         SetCard(kCard);
     }
     void TearDown() override { SetCard(Bytes(6, 0)); }

@@ -1,0 +1,180 @@
+// The control object with its threads against the network agent over UDP on loopback: events
+// reach a window of the window system, the SIM is a scripted one behind the SIM worker's seam.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "emulator/agent/network_agent.h"
+#include "emulator/sim/gsm_algorithm.h"
+#include "outside/corekit/registry_areas.h"
+#include "platform/win32/user/faults.h"
+#include "platform/win32/windows.h"
+#include "simlogon/auth/auth_events.h"
+#include "simlogon/auth/authentication_control.h"
+#include "simlogon/auth/sim_access.h"
+#include "tests/simlogon/event_window.h"
+#include "tests/simlogon/scripted_sim.h"
+#include "tests/simlogon/udp_peer.h"
+
+namespace {
+
+using Events = std::vector<std::pair<uint32_t, uint32_t>>;
+
+class LoopbackFinder : public CLocalAddressFinder {
+  public:
+    DWORD Find(uint32_t* address) override {
+        *address = Dotted("127.0.0.1");
+        return 0;
+    }
+};
+
+class AuthenticationControlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+        std::random_device random;
+        for (int attempt = 0; attempt < 20 && !agent; ++attempt) {
+            char dotted[16];
+            std::snprintf(dotted, sizeof dotted, "127.%u.%u.1", unsigned(random() % 250 + 2),
+                          unsigned(random() % 256));
+            emulator::agent::AgentOptions options;
+            options.address = dotted;
+            options.subscribers = {kScriptedSubscriber};
+            std::string error;
+            agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
+            if (agent)
+                agentText = dotted;
+        }
+        ASSERT_TRUE(agent);
+        ASSERT_TRUE(SetRegistrySubStr(1, "", "AUTHPROTOCOL/SOLICIT_ADDRESS", agentText.c_str()));
+        UseLocalAddressFinder([] { return std::make_unique<LoopbackFinder>(); });
+        UseSimAccess([] { return std::make_unique<ScriptedSim>(); });
+        ASSERT_NE(window.Handle(), nullptr);
+    }
+    void TearDown() override {
+        UseSimAccess(nullptr);
+        UseLocalAddressFinder(nullptr);
+        w32::FailPostMessages(nullptr, 0);
+    }
+
+    bool WaitForEvent(uint32_t code) { return window.WaitFor(code); }
+
+    // Deregistrations go unanswered, and the question comes after one retransmission a second.
+    void UnansweredDeregistrations() {
+        ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/LOC_REG_RETR_TIMEOUT", 1));
+        ASSERT_TRUE(SetRegistrySubInt(1, "", "AUTHPROTOCOL/MAX_LOC_REG_RETR", 1));
+        agent->Configure([](emulator::agent::AgentBehaviour& b) {
+            b.Phase(emulator::agent::AgentPhase::Deregistration).silentFirst = 100;
+        });
+    }
+
+    // Initialised, active, and logged on.
+    void LogOn(CAuthenticationControl& control) {
+        control.Initialize(window.Handle(), true, "operator.example");
+        control.Activate();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+        control.Connect();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    }
+
+    std::unique_ptr<emulator::agent::NetworkAgent> agent;
+    std::string agentText;
+    EventWindow window;
+    Events& events = window.events;
+};
+
+const Events kLogOn = {{AUTHEV_AGENT_FOUND, 0}, {AUTHEV_AUTH_STARTED, 0}, {AUTHEV_PROGRESS, 20},
+                       {AUTHEV_PROGRESS, 40},   {AUTHEV_PROGRESS, 60},    {AUTHEV_PROGRESS, 60},
+                       {AUTHEV_PROGRESS, 60},   {AUTHEV_PROGRESS, 80},    {AUTHEV_PROGRESS, 100},
+                       {AUTHEV_CONNECTED, 0}};
+
+TEST_F(AuthenticationControlTest, LogsOnAndOffThroughItsThreads) {
+    CAuthenticationControl control;
+    control.Connect();  // before the first Activate: the engine is idle
+    control.Initialize(window.Handle(), true, "operator.example");
+    control.Activate();
+    control.Activate();  // one protocol thread
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    EXPECT_EQ(events, kLogOn);
+    EXPECT_EQ(agent->Count(emulator::agent::Heard::Solicitation), 1u);
+    events.clear();
+    control.Disconnect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_DISCONNECTED));
+    EXPECT_EQ(events, (Events{{AUTHEV_DISCONNECTING, 0},
+                              {AUTHEV_PROGRESS, 40},
+                              {AUTHEV_PROGRESS, 100},
+                              {AUTHEV_DISCONNECTED, 0}}));
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, AWindowThatRefusesMessagesForAWhileGetsThemAllInOrder) {
+    CAuthenticationControl control;
+    control.Initialize(window.Handle(), true, "operator.example");
+    w32::FailPostMessages(window.Handle(), 5);
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_CONNECTED));
+    EXPECT_EQ(events, kLogOn);
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, CancelWhileAuthenticatingFindsTheAgentAgain) {
+    agent->Configure([](emulator::agent::AgentBehaviour& b) {
+        b.Phase(emulator::agent::AgentPhase::Identity).silentFirst = 100;
+    });
+    CAuthenticationControl control;
+    control.Initialize(window.Handle(), true, "operator.example");
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Connect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_PROGRESS));
+    events.clear();
+    control.Cancel();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    EXPECT_EQ(events, (Events{{AUTHEV_CANCELLED, 0}, {AUTHEV_AGENT_FOUND, 0}}));
+    control.Deactivate();
+}
+
+// An unanswered deregistration asks whether to stay. The caller's thread first makes a request
+// of its own, which needs the engine lock, and then answers.
+TEST_F(AuthenticationControlTest, TheStayConnectedQuestionIsAnsweredBothWays) {
+    UnansweredDeregistrations();
+    CAuthenticationControl control;
+    LogOn(control);
+    for (bool stay : {true, false}) {
+        SCOPED_TRACE(stay);
+        events.clear();
+        control.Disconnect();
+        ASSERT_TRUE(WaitForEvent(AUTHEV_FAILED));
+        // Disconnect found a registration in force: the first time and, after staying, again.
+        EXPECT_EQ(events.front(), std::make_pair(uint32_t{AUTHEV_DISCONNECTING}, 0u));
+        EXPECT_EQ(events.back().second, AUTHFAIL_NO_ANSWER);
+        control.Connect();  // takes the lock while the question waits
+        control.StayConnected(stay);
+    }
+    // Not staying starts over.
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Deactivate();
+}
+
+TEST_F(AuthenticationControlTest, DeactivateEndsTheWaitForTheStayConnectedAnswer) {
+    UnansweredDeregistrations();
+    CAuthenticationControl control;
+    LogOn(control);
+    control.Disconnect();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_FAILED));
+    control.Deactivate();  // returns: the protocol thread ended
+    // Active again, it finds the agent anew.
+    events.clear();
+    control.Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control.Deactivate();
+}
+
+}  // namespace
