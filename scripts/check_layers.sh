@@ -15,17 +15,21 @@ rules=(
   # The records both sides of the driver's interfaces include, below both.
   "interface/ interface/ platform/ndis/kernel.h platform/ndis/ndis.h"
   "platform/ platform/"
-  "outside/wlconsole/ outside/ interface/ platform/win32/ modules/plugin.h"
+  # The control application hosts the deliverables.
+  "outside/wlconsole/ outside/ interface/ platform/win32/ modules/ chipcard/ simlogon/"
   "outside/ outside/ interface/ platform/"
   "chipcard/ chipcard/ outside/ interface/ platform/win32/"
   "simlogon/ simlogon/ chipcard/ outside/ interface/ platform/win32/"
   "modules/ modules/ chipcard/ outside/ interface/ platform/win32/"
   "setup/ setup/ outside/ interface/ platform/win32/"
-  # The emulator plays the other side: it plugs into the port bus and nothing else.
+  # The emulator plays the other side: it plugs into the port bus and nothing else. The
+  # agent still takes the logon protocol's layouts from simlogon's header (to move below both,
+  # as the driver's records did).
+  "emulator/agent/ emulator/ simlogon/auth/auth_wire.h"
   "emulator/ emulator/ platform/ndis/port_device.h"
   # The lab and the benchmarks reach the driver only as NDIS and the management driver do.
   "lab/ lab/ emulator/ outside/ interface/ platform/"
-  "bench/ bench/ lab/ emulator/ outside/ interface/ platform/"
+  "bench/ bench/ lab/ emulator/ outside/ interface/ platform/ chipcard/ simlogon/ modules/ setup/ tests/"
 )
 
 allowed() {  # file include
