@@ -5,6 +5,7 @@
 // and a pended request completes once.
 #include <cstring>
 
+#include "interface/wire_bytes.h"
 #include "platform/ndis/host.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/started_adapter.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         object = kObjects[pick % kCount] + (pick >= 2 * kCount ? 1 : 0);
     }
-    const ULONG length = (data[1] | data[2] << 8) % 512;
+    const ULONG length = wire::ReadLe<uint16_t>(data + 1) % 512u;
     Bytes buffer(length);
     std::copy(rest, rest + std::min<size_t>(length, restSize), buffer.begin());
     const size_t before = Completions(*s.miniport);
