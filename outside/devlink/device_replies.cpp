@@ -16,6 +16,7 @@ constexpr size_t kStationsAt = 12;
 constexpr size_t kStationEntryBytes = 14;
 constexpr size_t kStationDetailBytes = 46;
 constexpr size_t kVendorFrameAt = 12;
+constexpr size_t kCommandSequenceAt = 120;
 
 bool succeeded(const DeviceReply& reply) {
     return reply.status == 0;
@@ -30,6 +31,12 @@ std::optional<Address> StationAddressOf(const DeviceReply& reply) {
     Address a;
     std::copy_n(out.begin() + kAddressAt, a.size(), a.begin());
     return a;
+}
+
+std::optional<uint32_t> CommandSequenceOf(const DeviceReply& reply) {
+    if (!succeeded(reply) || reply.output.size() < kCommandSequenceAt + 4)
+        return std::nullopt;
+    return getField<uint32_t>(reply.output, kCommandSequenceAt);
 }
 
 std::optional<BssDescription> CurrentBssOf(const DeviceReply& reply) {

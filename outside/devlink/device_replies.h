@@ -42,6 +42,9 @@ DEVLINK_API std::vector<StationWord> StationsOf(const DeviceReply& reply);
 // low 16 bits the card makes the frame's signal.
 DEVLINK_API std::vector<StationWord> StationDetailsOf(const DeviceReply& reply);
 
+// REQ_READ_STATISTICS: the driver's sequence number of its next card command, u32 at 120.
+DEVLINK_API std::optional<uint32_t> CommandSequenceOf(const DeviceReply& reply);
+
 // REQ_READ_VENDOR_FRAME: u32 length at 8, the 802.11 frame at 12; none for an empty ring.
 DEVLINK_API std::optional<Bytes> VendorFrameOf(const DeviceReply& reply);
 

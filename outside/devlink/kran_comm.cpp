@@ -38,6 +38,7 @@ constexpr int kVendorFramesPerRefresh = 64;
 // word) before the unit; the adapter returns at most 256 answer bytes.
 constexpr size_t kReaderHeaderBytes = 6;
 constexpr uint32_t kReplyMost = 256;
+constexpr uint32_t kStatisticsBytes = 128;
 // Selecting the master file brings the card to its first state; the reader has no reset
 // of its own.
 const Bytes kSelectMasterFile = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00};
@@ -98,6 +99,18 @@ ScanEntry entryOf(const BssDescription& d) {
     return e;
 }
 
+// The readouts of the joined network.
+void readJoinedNetwork(const BssDescription& bss, KRAN_COMM& next) {
+    next.Channel = bss.Channel;
+    const uint32_t listed = bss.RateCount;
+    const uint32_t rateCount = std::min<uint32_t>(listed, sizeof bss.Rates);
+    for (uint32_t i = 0; i < rateCount; ++i)
+        next.DataRate = std::max<int32_t>(next.DataRate, bss.Rates[i] & 0x7F);
+    const uint16_t signalWord = bss.SignalWord;
+    next.Signal = std::min<uint16_t>(signalWord, 0xFF);
+    std::memcpy(next.Bssid, bss.Bssid, sizeof(next.Bssid));
+}
+
 // A smart-card unit through the adapter; the reply when the card answered. The answer room
 // is always the most the adapter returns, so that an answer too long for the caller shows
 // whole and is refused rather than cut.
@@ -146,6 +159,11 @@ void KRAN_COMM::refresh() {
     ConnectionHandle = next->ConnectionHandle;
     std::memcpy(NetworkName, next->NetworkName, sizeof(NetworkName));
     ModeFlags = next->ModeFlags;
+    Channel = next->Channel;
+    DataRate = next->DataRate;
+    Signal = next->Signal;
+    std::memcpy(Bssid, next->Bssid, sizeof(Bssid));
+    CommandCount = next->CommandCount;
 }
 
 void KRAN_COMM::readInto(devlink::DeviceChannel& channel, KRAN_COMM& next) {
@@ -155,6 +173,8 @@ void KRAN_COMM::readInto(devlink::DeviceChannel& channel, KRAN_COMM& next) {
     if (!address)
         return;
     std::copy(address->begin(), address->end(), next.CardAddress);
+    const auto statistics = channel.request(REQ_READ_STATISTICS, Bytes(4, 0), kStatisticsBytes);
+    next.CommandCount = statistics ? devlink::CommandSequenceOf(*statistics).value_or(0) : 0;
 
     const devlink::StationState station = channel.station();
     next.ScanCount =
@@ -173,6 +193,7 @@ void KRAN_COMM::readInto(devlink::DeviceChannel& channel, KRAN_COMM& next) {
     next.Secure = (bss->Capability & kCapabilityPrivacy) ? 1 : 0;
     next.ModeFlags = (bss->Capability & kCapabilityIbss) ? kModeAdHoc : 0;
     copyName(next.NetworkName, station.networkName);
+    readJoinedNetwork(*bss, next);
     if (next.ModeFlags & kModeAdHoc) {
         readAnnouncements(channel);
         addAdHocStations(channel, next);

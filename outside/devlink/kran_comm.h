@@ -55,6 +55,15 @@ class DEVLINK_API KRAN_COMM {
     int32_t ConnectionHandle = -1;  // 0 or more while a network connection is open
     char NetworkName[33] = {};
     uint8_t ModeFlags = 0;  // kModeAdHoc
+    // The management driver's readouts of the joined network, for the control application's
+    // status (0 and zeros without a link).
+    int32_t Channel = 0;
+    int32_t DataRate = 0;  // the joined network's highest rate, in 500 kbit/s
+    int32_t Signal = 0;    // the card's signal level of the joined network
+    uint8_t Bssid[6] = {};
+    // Card commands the driver has issued so far (frames sent count among them): their
+    // growth per second is the host's measure of throughput. 0 without a card.
+    uint32_t CommandCount = 0;
 
     // Nonzero when a card in the adapter's reader answers and is ready for commands.
     int SmartCardReset();

@@ -63,9 +63,13 @@ void Replies(const Bytes& output) {
             FuzzCheck(a->name.size() <= devlink::kAnnouncedNameMost, "a short name");
     }
     devlink::AnnouncementOf(output);
+    if (devlink::CommandSequenceOf(reply))
+        FuzzCheck(output.size() >= 124, "the command count lies inside the reply");
     FuzzedAdapter adapter(output);
     CommG.attach(&adapter);
     FuzzCheck(CommG.ScanCount >= 0 && CommG.ScanCount <= kScanTableRoom, "scan count in room");
+    FuzzCheck(CommG.DataRate >= 0 && CommG.DataRate <= 0x7F, "a rate of the low 7 bits");
+    FuzzCheck(CommG.Signal >= 0 && CommG.Signal <= 0xFF, "a signal level of one byte");
     unsigned char unit[] = {0xA0, 0xC0, 0x00, 0x00, 0x10};
     unsigned char answer[32];
     int length = sizeof answer;

@@ -409,3 +409,42 @@ TEST_F(WindowsTest, WindowDataAndGeometry) {
 }
 
 }  // namespace
+
+LRESULT MeasuringParent(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_MEASUREITEM) {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        m->itemHeight = UINT((m->itemData + 1) * 10);
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Variable owner-drawn items: each as high as its parent measures it, for layout, hit tests
+// and the item rectangles.
+TEST_F(WindowsTest, VariableOwnerDrawnListItemsTakeTheHeightsTheirParentGives) {
+    WNDCLASSA c{};
+    c.lpfnWndProc = MeasuringParent;
+    c.lpszClassName = "MeasuringParent";
+    RegisterClassA(&c);
+    HWND top = CreateWindowExA(0, "MeasuringParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+    made.push_back(top);
+    HWND list = CreateWindowExA(0, "ListBox", "",
+                                WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_NOTIFY, 0, 0,
+                                200, 90, top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    for (LPARAM data : {0, 1, 2, 3})
+        SendMessageA(list, LB_ADDSTRING, 0, data);
+    RECT third{};
+    ASSERT_EQ(SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third)), 0);
+    EXPECT_EQ(third.top, 30);
+    EXPECT_EQ(third.bottom, 60);
+    EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 3, 0), 40);
+    EXPECT_EQ(LOWORD(SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 35))), 2);
+    ShowWindow(top, SW_SHOW);
+    w32::ClickAt(list, {5, 15});
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    SendMessageA(list, LB_SETCURSEL, 3, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1)
+        << "the fourth item (40) shows whole below the second and third (20, 30)";
+}

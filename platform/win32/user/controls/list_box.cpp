@@ -16,7 +16,10 @@ struct ListBoxState {
 };
 
 bool OwnerDrawn(HWND list) {
-    return StyleOf(list) & LBS_OWNERDRAWFIXED;
+    return StyleOf(list) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+}
+bool VariableHeights(HWND list) {
+    return StyleOf(list) & LBS_OWNERDRAWVARIABLE;
 }
 bool HasStrings(HWND list) {
     return !OwnerDrawn(list) || (StyleOf(list) & LBS_HASSTRINGS);
@@ -36,10 +39,41 @@ int ItemHeight(HWND list, ListBoxState& s) {
     return s.item_height;
 }
 
+// Variable owner-drawn items are measured by the parent, item by item, whenever they are laid
+// out, so an item's height follows what it shows now.
+int ItemHeightAt(HWND list, ListBoxState& s, LONG_PTR index) {
+    if (!VariableHeights(list) || !s.items.Valid(index))
+        return ItemHeight(list, s);
+    MEASUREITEMSTRUCT m{ODT_LISTBOX, UINT(GetDlgCtrlID(list)),  UINT(index),
+                        0,           UINT(ItemHeight(list, s)), s.items.At(index).data};
+    SendMessageA(GetParent(list), WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+    return std::max<int>(1, int(m.itemHeight));
+}
+
+// The client rows of item index, counted from the top item (negative above it).
+RECT ItemRect(HWND list, ListBoxState& s, LONG_PTR index) {
+    RECT client;
+    GetClientRect(list, &client);
+    int top = 0;
+    for (LONG_PTR i = s.top; i < index; ++i)
+        top += ItemHeightAt(list, s, i);
+    for (LONG_PTR i = index; i < s.top; ++i)
+        top -= ItemHeightAt(list, s, i);
+    return {0, top, client.right, top + ItemHeightAt(list, s, index)};
+}
+
 int VisibleCount(HWND list, ListBoxState& s) {
     RECT r;
     GetClientRect(list, &r);
-    return std::max(1, int(r.bottom / ItemHeight(list, s)));
+    if (!VariableHeights(list))
+        return std::max(1, int(r.bottom / ItemHeight(list, s)));
+    int count = 0;
+    for (int y = 0; s.top + count < LONG_PTR(s.items.Count()); ++count) {
+        y += ItemHeightAt(list, s, s.top + count);
+        if (y > r.bottom)
+            break;
+    }
+    return std::max(1, count);
 }
 
 void Select(HWND list, ListBoxState& s, LONG_PTR index, bool notify) {
@@ -59,11 +93,12 @@ void Select(HWND list, ListBoxState& s, LONG_PTR index, bool notify) {
 void Paint(HWND list, ListBoxState& s) {
     ControlPaint paint(list, WM_CTLCOLORLISTBOX);
     HDC dc = paint.dc();
-    int h = ItemHeight(list, s);
     RECT client = paint.client();
     bool focus = HasFocus(list);
+    int y = 0;
     for (LONG_PTR i = s.top; i < LONG_PTR(s.items.Count()); ++i) {
-        RECT r{0, int(i - s.top) * h, client.right, int(i - s.top + 1) * h};
+        RECT r{0, y, client.right, y + ItemHeightAt(list, s, i)};
+        y = r.bottom;
         if (r.top >= client.bottom)
             break;
         bool selected = i == s.selection;
@@ -94,8 +129,14 @@ void Paint(HWND list, ListBoxState& s) {
 }
 
 LONG_PTR ItemAt(HWND list, ListBoxState& s, LPARAM point) {
-    LONG_PTR index = s.top + GET_Y_LPARAM(point) / ItemHeight(list, s);
-    return index < LONG_PTR(s.items.Count()) ? index : -1;
+    const int y = GET_Y_LPARAM(point);
+    int bottom = 0;
+    for (LONG_PTR i = s.top; i < LONG_PTR(s.items.Count()) && y >= 0; ++i) {
+        bottom += ItemHeightAt(list, s, i);
+        if (y < bottom)
+            return i;
+    }
+    return -1;
 }
 
 LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -180,7 +221,7 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
             InvalidateRect(list, nullptr, TRUE);
             return 0;
         case LB_GETITEMHEIGHT:
-            return ItemHeight(list, *s);
+            return ItemHeightAt(list, *s, LONG_PTR(wparam));
         case LB_SETITEMHEIGHT:
             s->item_height = std::max(1, int(LOWORD(UINT_PTR(lparam))));
             InvalidateRect(list, nullptr, TRUE);
@@ -188,11 +229,7 @@ LRESULT ListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
         case LB_GETITEMRECT: {
             if (!s->items.Valid(wparam) || !lparam)
                 return LB_ERR;
-            RECT client;
-            GetClientRect(list, &client);
-            int h = ItemHeight(list, *s);
-            *reinterpret_cast<RECT*>(lparam) = {0, int(LONG_PTR(wparam) - s->top) * h, client.right,
-                                                int(LONG_PTR(wparam) - s->top + 1) * h};
+            *reinterpret_cast<RECT*>(lparam) = ItemRect(list, *s, LONG_PTR(wparam));
             return 0;
         }
         case LB_ITEMFROMPOINT: {

@@ -1,0 +1,11 @@
+// What libwlconsole exports: the host itself, and the two calls its modules make back.
+#pragma once
+
+#define WLCONSOLE_API __attribute__((visibility("default")))
+
+// The smart card's data is taken into use: a card session is opened, the "Sc*" keys of
+// "Status" are set from it and HN_SMART_CARD_OPENED is sent. 1 when a card answered.
+extern "C" WLCONSOLE_API int LoadScData();
+// The card's data is put away (locked): the session is closed, "ScLocked" set and
+// HN_SMART_CARD_CLOSED sent. Always 1.
+extern "C" WLCONSOLE_API int DropScData();

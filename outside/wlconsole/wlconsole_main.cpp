@@ -1,0 +1,99 @@
+// wlconsole: the control application as a program. It reaches the adapter that the device
+// socket serves (--device, else W36X_DEVICE), loads the modules given (--module, repeated;
+// the build's status module by default), runs its message loop for --seconds (or until its
+// window is closed), then prints the "Status" database and, with --picture, saves its window.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "outside/wlconsole/host.h"
+#include "platform/win32/user/window_tree.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: wlconsole [--device SOCKET] [--module LIBRARY]... [--access-point BSSID=ADDRESS]... "
+    "[--profile NAME] [--seconds N] [--picture FILE]";
+constexpr const char* kPrintedKeys[] = {"Profile", "Status", "Network", "OpMode",  "AP",
+                                        "Channel", "Speed",  "MAC",     "Signal",  "Throughput",
+                                        "APIP",    "Mode",   "ScSIM",   "ScLocked"};
+
+// The status module beside this build's libwlconsole.
+std::string BuiltStatusModule() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&LoadScData), &info) || !info.dli_fname)
+        return "liblinkview.so";
+    std::string path = info.dli_fname;
+    return path.substr(0, path.rfind('/') + 1) + "liblinkview.so";
+}
+
+void EndOfRun(HWND, UINT, UINT_PTR, DWORD) {
+    PostQuitMessage(0);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "wlconsole: %s\n%s\n", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wlconsole::HostOptions options;
+    int seconds = -1;
+    std::string picture;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i + 1 >= argc)
+            return Fail(std::string(arg) + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--device") {
+            options.devicePath = value;
+        } else if (arg == "--module") {
+            options.modules.push_back(value);
+        } else if (arg == "--profile") {
+            options.profile = value;
+        } else if (arg == "--picture") {
+            picture = value;
+        } else if (arg == "--access-point") {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos)
+                return Fail("--access-point takes BSSID=ADDRESS");
+            options.accessPointAddresses[value.substr(0, equals)] = value.substr(equals + 1);
+        } else if (arg == "--seconds") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end || n < 0 || n > 86400)
+                return Fail("--seconds takes 0 to 86400");
+            seconds = static_cast<int>(n);
+        } else {
+            return Fail("unknown option " + std::string(arg));
+        }
+    }
+    if (options.modules.empty())
+        options.modules.push_back(BuiltStatusModule());
+
+    wlconsole::Host host(options);
+    std::string error;
+    if (!host.start(error)) {
+        std::fprintf(stderr, "wlconsole: %s\n", error.c_str());
+        return 1;
+    }
+    if (seconds >= 0)
+        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, EndOfRun);
+    host.run();
+    for (const char* key : kPrintedKeys) {
+        const char* value = host.status().GetStr(key);
+        std::printf("%s: %s\n", key, value ? value : "");
+    }
+    if (!picture.empty() && IsWindow(host.window()) &&
+        !w32::SaveWindowPicture(host.window(), picture)) {
+        std::fprintf(stderr, "wlconsole: cannot write %s\n", picture.c_str());
+        return 1;
+    }
+    host.stop();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The control application in a process of its own beside the lab, reaching the first adapter
+# through the lab's device socket: its status shows LabNet joined, its window is saved.
+#   wlconsole_lab.sh KRANLAB WLCONSOLE
+set -euo pipefail
+kranlab=$1
+console=$2
+source "$(dirname "${BASH_SOURCE[0]}")/../lab/lab_run.sh"
+
+"$kranlab" --adapters 2 --seconds 60 >"$work/lab.out" 2>&1 &
+lab=$!
+wait_for '^live' "$work/lab.out"
+socket=$(sed -n 's/^device .* on \(.*\) (W36X_DEVICE)$/\1/p' "$work/lab.out")
+[[ -S $socket ]] || { echo "no socket at '$socket'"; cat "$work/lab.out"; exit 1; }
+"$console" --device "$socket" --seconds 3 --profile Lab --picture "$work/console.png" |
+    tee "$work/console.out"
+grep -qx 'Status: Connected' "$work/console.out"
+grep -qx 'Network: LabNet' "$work/console.out"
+grep -qx 'Channel: 6' "$work/console.out"
+grep -qx 'Speed: 11 Mbit/s' "$work/console.out"
+grep -qx 'AP: 02:4C:41:42:00:01' "$work/console.out"
+grep -qx 'Mode: 0' "$work/console.out"
+[[ -s $work/console.png ]] || { echo "no picture"; exit 1; }
+refused=$("$console" --seconds x 2>&1) && { echo "bad value taken"; exit 1; }
+grep -q '^wlconsole: --seconds takes' <<<"$refused"
+echo "the control application followed the lab"
