@@ -36,7 +36,7 @@ std::optional<Address> StationAddressOf(const DeviceReply& reply) {
 std::optional<uint32_t> CommandSequenceOf(const DeviceReply& reply) {
     if (!succeeded(reply) || reply.output.size() < kCommandSequenceAt + 4)
         return std::nullopt;
-    return getField<uint32_t>(reply.output, kCommandSequenceAt);
+    return wire::ReadLeAt<uint32_t>(reply.output, kCommandSequenceAt);
 }
 
 std::optional<BssDescription> CurrentBssOf(const DeviceReply& reply) {
