@@ -36,9 +36,9 @@ constexpr uint8_t kAdHocChannel = 3;
 constexpr uint16_t kLabEtherType = 0x88B5;
 // Air time between rounds, so that a capture shows the frames spread out.
 constexpr uint64_t kRoundMicroseconds = 1000;
-constexpr uint32_t kDirectedAndBroadcast = kFilterDirected | kFilterBroadcast;
+constexpr uint32_t kDirectedAndBroadcast = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
-constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | kFilterAllMulticast;
+constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | NDIS_PACKET_TYPE_ALL_MULTICAST;
 
 std::array<uint8_t, 4> labAddress(size_t n) {
     return {10, 36, 0, static_cast<uint8_t>(n)};

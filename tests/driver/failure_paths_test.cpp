@@ -6,9 +6,9 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
@@ -21,9 +21,6 @@ using emulator::CommandClass;
 using emulator::Delivery;
 using emulator::ResponseKind;
 
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MAXIMUM_LIST_SIZE = 0x01010104;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
 constexpr uint32_t kStuck = 1u << 30;  // the card sits on its commands
 
 class FailurePathsTest : public DataPathFixture {

@@ -4,10 +4,10 @@
 
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "driver/stations/station_table.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/smart_card_slot.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/driver/card_fixture.h"
 #include "tests/driver/request_bytes.h"
 

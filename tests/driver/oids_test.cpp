@@ -10,16 +10,6 @@
 namespace test {
 namespace {
 
-constexpr ULONG OID_GEN_SUPPORTED_LIST = 0x00010101;
-constexpr ULONG OID_GEN_LINK_SPEED = 0x00010107;
-constexpr ULONG OID_GEN_VENDOR_DESCRIPTION = 0x0001010D;
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_DRIVER_VERSION = 0x00010110;
-constexpr ULONG OID_GEN_PROTOCOL_OPTIONS = 0x00010112;
-constexpr ULONG OID_GEN_DIRECTED_BYTES_XMIT = 0x00020201;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
-
 class OidTest : public StartedAdapterFixture {
   public:
     ndis::Host::Information query(ULONG oid, Bytes& buffer) {

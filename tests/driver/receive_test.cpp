@@ -2,6 +2,7 @@
 // indicated to the protocol.
 #include "driver/receive/receive.h"
 #include "driver/hostif/registers.h"
+#include "interface/wire_bytes.h"
 #include "tests/driver/data_path_fixture.h"
 
 namespace test {
@@ -87,7 +88,7 @@ TEST_F(ReceiveTest, MakerProtocolFramesAreKeptAndIndicatedRaw) {
     ASSERT_EQ(protocol.frames().size(), 1u);
     EXPECT_EQ(indicated(0).size(), frame.size() - 24 + 14) << "as 802.3 with its length field";
     EXPECT_EQ(a->VendorRingFill, (frame.size() + 2 + 1) & ~size_t{1});
-    EXPECT_EQ(a->VendorRing[0] | (a->VendorRing[1] << 8), int(frame.size()));
+    EXPECT_EQ(wire::ReadLe<uint16_t>(a->VendorRing), int(frame.size()));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), a->VendorRing + 2));
     const auto events = kranman.report(kranman.adapters().back())->events;
     ASSERT_EQ(events.size(), 1u);

@@ -1,9 +1,9 @@
 // The hang check as NDIS runs it, request timeouts, the link watch, and the reset.
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "driver/oids/media_state.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"

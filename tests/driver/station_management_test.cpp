@@ -2,9 +2,9 @@
 // emulated air, join "LabNet" through its access point, or start and join an IBSS, and
 // pass Ethernet frames.
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/card/station_firmware.h"
+#include "interface/kranman/request_codes.h"
 
 #include <set>
 #include "emulator/radio/access_point.h"

@@ -2,6 +2,7 @@
 // their statuses and the order of the completions.
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
+#include "interface/wire_bytes.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 
@@ -196,7 +197,7 @@ TEST_F(TransmitTest, AdHocAndAccessPointAddressing) {
         card.setBssid(std::nullopt);
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
         const Bytes& b = lastTransmit().bytes;
-        EXPECT_EQ(b[4] | (b[5] << 8), ibss ? 0x0000 : 0x0200);
+        EXPECT_EQ(wire::ReadLe<uint16_t>(b.data() + 4), ibss ? 0x0000 : 0x0200);
         EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), kPeer);
         EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})),
                   ibss ? bssid : own);
