@@ -66,9 +66,10 @@ TEST_F(FailurePathsTest, HaltCompletesEachOutstandingRequestOnce) {
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 60)), NDIS_STATUS_PENDING);
     ASSERT_EQ(a->State, STATE_WAIT_DONE);
     ASSERT_EQ(a->SendQueueCount, 3u);
+    const size_t queriesCompleted = statusEvents(ndis::StatusEvent::QueryComplete);
 
     host->halt(*miniport);
-    EXPECT_EQ(statusEvents(ndis::StatusEvent::QueryComplete), 1u);
+    EXPECT_EQ(statusEvents(ndis::StatusEvent::QueryComplete), queriesCompleted + 1);
     EXPECT_TRUE(waiting->completed());
     EXPECT_EQ(waiting->status(), REQ_STATUS_FAILED);
     EXPECT_EQ(report().strayCompletions, 0u);
@@ -326,8 +327,6 @@ TEST_F(FailurePathsTest, TooSmallBuffersOfLocalRequestsAnswerFour) {
 }
 
 TEST_F(FailurePathsTest, AFoundSsidTooLargeForTheOutputAnswersFour) {
-    emulator::AccessPoint labNet{medium, {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01}, "LabNet", 6};
-    ASSERT_TRUE(card.attachMedium(medium, 6));
     Bytes scan(0x5C, 0);
     scan[0x3C] = 6;
     scan[0x4C] = 1;
@@ -399,7 +398,6 @@ class AdHocTableTest : public FailurePathsTest {
   public:
     void SetUp() override {
         FailurePathsTest::SetUp();
-        ASSERT_TRUE(card.attachMedium(medium, 3));
         ASSERT_EQ(submit(REQ_LEAVE, u32(0) + u16(0) + Bytes(kBroadcast.begin(), kBroadcast.end()))
                       ->status(),
                   0u);

@@ -89,7 +89,7 @@ TEST_F(ReceiveTest, MakerProtocolFramesAreKeptAndIndicatedRaw) {
     EXPECT_EQ(a->VendorRingFill, (frame.size() + 2 + 1) & ~size_t{1});
     EXPECT_EQ(a->VendorRing[0] | (a->VendorRing[1] << 8), int(frame.size()));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), a->VendorRing + 2));
-    const auto events = kranman.report(kranman.adapters().back())->events;
+    const auto events = eventsSinceJoin();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(uint32_t{events[0].Code}, VENDOR_FRAME_EVENT);
 
