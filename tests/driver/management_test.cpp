@@ -8,13 +8,14 @@
 #include "driver/stations/station_table.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/smart_card_slot.h"
-#include "tests/driver/card_fixture.h"
+#include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
 
-class ManagementTest : public StartedAdapterFixture {
+// A bound adapter beside the access point of "LabNet", joined only where a test joins.
+class ManagementTest : public BoundAdapterFixture {
   public:
     // Submits and lets the adapter run; the finished request.
     std::shared_ptr<kranman::Request> request(uint32_t code, Bytes input, uint32_t outputCapacity) {
@@ -49,8 +50,6 @@ TEST_F(ManagementTest, LocalAttributesByTheirRules) {
         uint32_t status;
         Bytes value;
     };
-    std::copy_n("LabNet", 6, a->CurrentBss.Ssid);
-    a->CurrentBss.SsidLength = 6;
     const Case outside[] = {
         {0x800D, RESULT_NOT_IN_BSS, {}},
         {0x8006, RESULT_NOT_IN_BSS, {}},
@@ -69,7 +68,7 @@ TEST_F(ManagementTest, LocalAttributesByTheirRules) {
             EXPECT_EQ(Bytes(out.begin() + 6, out.begin() + 6 + c.value.size()), c.value);
         }
     }
-    a->ModeFlags |= FLAG_IN_BSS;
+    joinInfrastructure();
     auto ssid = getAttribute(0x800D, 64);
     EXPECT_EQ(ssid->status(), 0u);
     EXPECT_EQ(at16(ssid->output(), 4), 6);
@@ -168,11 +167,12 @@ TEST_F(ManagementTest, VendorFramesLeaveTheRingOnlyWhenTheyFit) {
 
 TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 160)->status(), RESULT_NOT_IN_BSS);
-    a->ModeFlags |= FLAG_IN_BSS;
-    a->CurrentBss.Channel = 11;
+    joinInfrastructure();
     auto bss = request(REQ_READ_CURRENT_BSS, {}, 160);
     EXPECT_EQ(bss->status(), 0u);
-    EXPECT_EQ(bss->output()[4 + 48], 11);
+    EXPECT_EQ(bss->output()[4 + 48], 6) << "the channel of LabNet";
+    EXPECT_EQ(Bytes(bss->output().begin() + 4, bss->output().begin() + 10),
+              Bytes(kAccessPoint.begin(), kAccessPoint.end()));
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
 }
 

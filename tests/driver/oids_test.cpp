@@ -117,7 +117,14 @@ TEST_F(OidTest, MulticastListAlwaysHoldsTheMakersGroupAddress) {
 }
 
 TEST_F(OidTest, MulticastListIsCappedAtTwentyWhateverTheCardSays) {
-    a->MaxMulticast = 40;
+    // The largest list is read from the card as the adapter starts.
+    host->halt(*miniport);
+    reloadDriver();
+    card.setAttribute(0x10A, 40);
+    miniport = &initialize();
+    ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
+    a = context(*miniport);
+    ASSERT_EQ(a->MaxMulticast, 40u);
     EXPECT_EQ(set(OID_802_3_MULTICAST_LIST, addresses(20, false)).status, NDIS_STATUS_INVALID_DATA);
     EXPECT_EQ(set(OID_802_3_MULTICAST_LIST, addresses(19, false)).status, NDIS_STATUS_PENDING);
 }
