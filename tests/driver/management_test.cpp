@@ -170,8 +170,9 @@ TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
     joinInfrastructure();
     auto bss = request(REQ_READ_CURRENT_BSS, {}, 160);
     EXPECT_EQ(bss->status(), 0u);
-    EXPECT_EQ(bss->output()[4 + 48], 6) << "the channel of LabNet";
-    EXPECT_EQ(Bytes(bss->output().begin() + 4, bss->output().begin() + 10),
+    const Bytes description = bss->output();
+    EXPECT_EQ(description[4 + 48], 6) << "the channel of LabNet";
+    EXPECT_EQ(Bytes(description.begin() + 4, description.begin() + 10),
               Bytes(kAccessPoint.begin(), kAccessPoint.end()));
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
 }
