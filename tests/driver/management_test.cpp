@@ -147,22 +147,37 @@ TEST_F(ManagementTest, StationsAreListedAsFarAsTheOutputReaches) {
     EXPECT_EQ(Bytes(detail.begin() + 12, detail.begin() + 18), Bytes(y, y + 6));
 }
 
+// A data frame of the maker's protocol from the access point to this station.
+Bytes vendorFrame(const Mac& own, size_t payload) {
+    Bytes f = {0x08, 0x02, 0, 0};
+    f.insert(f.end(), own.begin(), own.end());
+    f.insert(f.end(), kAccessPoint.begin(), kAccessPoint.end());
+    f.insert(f.end(), kPeer.begin(), kPeer.end());
+    f.insert(f.end(), {0, 0, 0xAA, 0xAA, 0x03, 0x00, 0x5B, 0xD2});
+    for (size_t i = 0; i < payload; ++i)
+        f.push_back(uint8_t(i));
+    return f;
+}
+
 TEST_F(ManagementTest, VendorFramesLeaveTheRingOnlyWhenTheyFit) {
-    const uint8_t record[] = {4, 0, 0xA, 0xB, 0xC, 0xD};
-    std::memcpy(a->VendorRing, record, sizeof(record));
-    a->VendorRingFill = 6;
-    a->VendorRingOverflows = 3;
-    auto small = request(REQ_READ_VENDOR_FRAME, {}, 15);
+    // A frame of 990 bytes takes 992 of the ring's 1024; three more of 32 do not fit.
+    const Bytes big = vendorFrame(own, 990 - 30);
+    ASSERT_EQ(vendorFrame(own, 2).size(), 32u);
+    card.hear(big, 0x20);
+    for (int i = 0; i < 3; ++i)
+        card.hear(vendorFrame(own, 2), 0x20);
+    host->pumpInterrupts();
+    auto small = request(REQ_READ_VENDOR_FRAME, {}, 12 + 990 - 1);
     EXPECT_EQ(small->status(), RESULT_REFUSED_OR_TOO_SMALL);
     EXPECT_EQ(at32(small->output(), 4), 3u);
-    EXPECT_EQ(a->VendorRingFill, 6u);
-    auto fits = request(REQ_READ_VENDOR_FRAME, {}, 16);
+    EXPECT_EQ(a->VendorRingFill, 992u);
+    auto fits = request(REQ_READ_VENDOR_FRAME, {}, 12 + 990);
     EXPECT_EQ(fits->status(), 0u);
-    EXPECT_EQ(at32(fits->output(), 8), 4u);
+    EXPECT_EQ(at32(fits->output(), 8), 990u);
     const Bytes frame = fits->output();
-    EXPECT_EQ(Bytes(frame.begin() + 12, frame.end()), (Bytes{0xA, 0xB, 0xC, 0xD}));
+    EXPECT_EQ(Bytes(frame.begin() + 12, frame.end()), big);
     EXPECT_EQ(a->VendorRingFill, 0u);
-    EXPECT_EQ(request(REQ_READ_VENDOR_FRAME, {}, 16)->status(), RESULT_NOTHING_FOUND);
+    EXPECT_EQ(request(REQ_READ_VENDOR_FRAME, {}, 12 + 990)->status(), RESULT_NOTHING_FOUND);
 }
 
 TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
