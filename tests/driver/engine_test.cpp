@@ -45,6 +45,7 @@ class EngineTest : public StartedAdapterFixture {
   public:
     void SetUp() override {
         StartedAdapterFixture::SetUp();
+        // Records of the test's making, with headers no request prepares, reach no entry point.
         a->KranmanComplete = Owner::complete;
         Owner::current = &owner;
     }
