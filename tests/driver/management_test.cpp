@@ -192,6 +192,27 @@ TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
 }
 
+// The media state is indicated when it changes only: a join of a network not joined before
+// disconnects (as the adapter already is), the association connects, and a second join of the
+// same network with its access point still associated connects again, silently.
+TEST_F(ManagementTest, MediaStateIsIndicatedOnlyWhenItChanges) {
+    ASSERT_EQ(a->MediaState, MEDIA_DISCONNECTED);
+    const size_t before = miniport->statusEvents().size();
+    auto indicated = [this, before] {
+        std::vector<NDIS_STATUS> statuses;
+        for (size_t i = before; i < miniport->statusEvents().size(); ++i)
+            if (miniport->statusEvents()[i].kind == ndis::StatusEvent::Indicate)
+                statuses.push_back(miniport->statusEvents()[i].status);
+        return statuses;
+    };
+    joinInfrastructure();
+    EXPECT_THAT(indicated(), ::testing::ElementsAre(NDIS_STATUS_MEDIA_CONNECT));
+    EXPECT_EQ(miniport->statusEvents().size(), before + 2) << "the indication and its completion";
+    ASSERT_TRUE(manager->connect("LabNet"));
+    EXPECT_EQ(a->MediaState, MEDIA_CONNECTED);
+    EXPECT_THAT(indicated(), ::testing::ElementsAre(NDIS_STATUS_MEDIA_CONNECT));
+}
+
 TEST_F(ManagementTest, CardAttributesByIdClass) {
     card.setAttribute(0x20, 0xBEEF);
     card.setAttribute(0x210, 0x12345678);

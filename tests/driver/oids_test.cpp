@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "driver/hostif/registers.h"
-#include "driver/oids/media_state.h"
 #include "driver/oids/oids.h"
 #include "tests/driver/card_fixture.h"
 #include "tests/driver/request_bytes.h"
@@ -150,15 +149,6 @@ TEST_F(OidTest, DeadCardRefusesTheCardBoundRequests) {
     for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
         ++free;
     EXPECT_EQ(free, kRequestPoolSize) << "no record lost";
-}
-
-TEST_F(OidTest, MediaStateSetToItsValueIndicatesNothing) {
-    const size_t events = miniport->statusEvents().size();
-    SetMediaState(a, MEDIA_DISCONNECTED);
-    EXPECT_EQ(miniport->statusEvents().size(), events);
-    SetMediaState(a, MEDIA_CONNECTED);
-    EXPECT_EQ(miniport->statusEvents().size(), events + 2);
-    EXPECT_EQ(miniport->statusEvents()[events].status, NDIS_STATUS_MEDIA_CONNECT);
 }
 
 }  // namespace
