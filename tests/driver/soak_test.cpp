@@ -47,11 +47,14 @@ class SoakTest : public CardFixture {
         ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS)
             << "error log " << std::hex << (errorCodes().empty() ? 0 : errorCodes().back());
         a = context(*miniport);
-        own = card.stationAddress();
-        std::copy(own.begin(), own.end(), a->MacAddress);
         host->bind(*miniport, protocol);
         adapter = kranman.adapters().back();
         queriesPended = setsPended = 0;
+        // The protocol's queries at binding: the station address, then its packet filter.
+        pend(host->query(*miniport, OID_802_3_CURRENT_ADDRESS, own.data(), 6).status,
+             queriesPended);
+        host->pumpInterrupts();
+        ASSERT_EQ(own, card.stationAddress());
         uint32_t filter = 0x0B;
         pend(host->set(*miniport, OID_GEN_CURRENT_PACKET_FILTER, &filter, 4).status, setsPended);
     }

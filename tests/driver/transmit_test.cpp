@@ -93,18 +93,38 @@ TEST_F(TransmitTest, BuffersOfOddSizesShareTheirWords) {
     }
 }
 
-TEST_F(TransmitTest, StartUpRefusesTheFirstHundredSends) {
-    a->ModeFlags &= ~FLAG_TX_STARTED;
+// The adapter before its first join.
+class TransmitBeforeJoinTest : public TransmitTest {
+  public:
+    void SetUp() override { BoundAdapterFixture::SetUp(); }
+};
+
+// Before any join the first hundred sends are refused; the next is taken (and dropped, as
+// nothing may be sent yet), and a join leaves transmission started.
+TEST_F(TransmitBeforeJoinTest, StartUpRefusesTheFirstHundredSends) {
     const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(send(frame), NDIS_STATUS_FAILURE) << i;
-    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_EQ(send(frame), NDIS_STATUS_SUCCESS);
     EXPECT_TRUE(a->ModeFlags & FLAG_TX_STARTED);
+    EXPECT_EQ(a->EarlySendRefusals, 100u);
+    EXPECT_EQ(transmits(), 0u);
+    joinInfrastructure();
+    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_EQ(transmits(), 1u);
     EXPECT_EQ(a->EarlySendRefusals, 100u);
 }
 
+// A join sets transmission started: no send after it is refused as early.
+TEST_F(TransmitBeforeJoinTest, AJoinEndsTheStartUpRefusals) {
+    joinInfrastructure();
+    EXPECT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    EXPECT_EQ(a->EarlySendRefusals, 0u);
+}
+
+// After a leave transmission is disabled: packets are taken and dropped.
 TEST_F(TransmitTest, DisabledTransmissionDropsWithoutCompletion) {
-    a->ModeFlags &= ~FLAG_TX_ENABLED;
+    ASSERT_TRUE(manager->leave());
     EXPECT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_SUCCESS);
     EXPECT_EQ(transmits(), 0u);
     EXPECT_TRUE(protocol.sendCompletions().empty());
@@ -164,10 +184,18 @@ TEST_F(TransmitTest, ShortFirstBufferIsRefusedWithoutTouchingTheCard) {
     EXPECT_EQ(a->PendingCount, 0u);
 }
 
+// A reset leaves the BSS with transmission still enabled, until the management driver joins
+// again.
 TEST_F(TransmitTest, OutsideABssQueuedPacketsCompleteUnsent) {
-    a->ModeFlags &= ~FLAG_IN_BSS;
+    card.raiseEvents(EV_FATAL);
+    host->pumpInterrupts();
+    ASSERT_TRUE(check().resetAsked);
+    ASSERT_NE(a->State, STATE_DEAD);
+    ASSERT_FALSE(a->ModeFlags & FLAG_IN_BSS);
+    ASSERT_TRUE(a->ModeFlags & FLAG_TX_ENABLED);
+    const size_t before = transmits();
     ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
-    EXPECT_EQ(transmits(), 0u);
+    EXPECT_EQ(transmits(), before);
     ASSERT_EQ(protocol.sendCompletions().size(), 1u);
     EXPECT_EQ(a->PendingCount, 0u);
 }
