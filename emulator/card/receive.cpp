@@ -33,7 +33,13 @@ bool sameAddress(std::span<const uint8_t> frame, size_t at, const MacAddress& ad
 }  // namespace
 
 void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
-    if (state_ != CardState::Running || !keeps(frame))
+    if (state_ != CardState::Running || duplicates_.repeats(frame))
+        return;
+    const bool management =
+        frame.size() >= dot11::kHeaderBytes && (dot11::frameControl(frame) & dot11::kTypeMask) == 0;
+    if (management && model_)
+        model_->heard(frame, signal);
+    if (!keeps(frame))
         return;
     WordRecord* record = frames_.add();
     if (!record)
@@ -64,6 +70,11 @@ bool Card::keeps(std::span<const uint8_t> frame) const {
         return true;
     const std::optional<size_t> at = bssidOffset(control);
     return at && sameAddress(frame, *at, *bssid_);
+}
+
+void Card::beaconDue() {
+    if (state_ == CardState::Running && model_)
+        model_->beaconDue();
 }
 
 void Card::injectRawFrame(uint16_t length, std::vector<uint16_t> words) {
