@@ -170,10 +170,10 @@ uint16_t Medium::signal(const Sender& from, const Attachment& to) const {
     return static_cast<uint16_t>(std::clamp(std::lround(kTransmitPower - *loss), 0L, 100L));
 }
 
-bool Medium::loses(const Sender& from, const Attachment& to) {
+bool Medium::loses(const AirEndpoint* from, const AirEndpoint* to) {
     double probability = defaultLoss_;
     if (anyLinkLoss_) {
-        if (const Link* l = link(*from.endpoint, *to.endpoint); l && l->loss)
+        if (const Link* l = link(*from, *to); l && l->loss)
             probability = *l->loss;
     }
     if (probability <= 0)
@@ -225,14 +225,16 @@ bool Medium::attempt(const Sender& from, std::span<const uint8_t> frame) {
         if (!listener.endpoint || listener.endpoint == from.endpoint ||
             listener.channel != from.channel)
             continue;
-        if (loses(from, listener)) {
+        if (loses(from.endpoint, listener.endpoint)) {
             ++counters_.lost;
             continue;
         }
         AirEndpoint* endpoint = listener.endpoint;
-        reached = reached || endpoint == addressed;
         ++counters_.deliveries;
         endpoint->hear(frame, signal(from, listener));
+        // The addressee's acknowledgement crosses the link back and may be lost too.
+        if (endpoint == addressed && !loses(addressed, from.endpoint))
+            reached = true;
     }
     return reached;
 }

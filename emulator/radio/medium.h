@@ -43,9 +43,10 @@ struct Position {
 
 // Delivery is synchronous: transmit() returns once every listener has heard the frame and
 // every frame transmitted meanwhile from inside hear(), in the order they were transmitted.
-// A frame addressed to one endpoint (one whose owns() answers its first address) that the
-// addressee's link lost goes out again with the retry bit, as the sender's acknowledgement
-// timeout would send it, up to kAttempts times in all; group frames go out once.
+// A frame addressed to one endpoint (one whose owns() answers its first address) goes out again
+// with the retry bit when the link lost it or the acknowledgement back, as the sender's
+// acknowledgement timeout would send it, up to kAttempts times in all; group frames go out once.
+// Receivers drop the duplicates.
 // Endpoints must stay alive while attached; the medium never owns them.
 //
 // Signals are received power in dB above -100 dBm (0 to 100). Between two endpoints it is
@@ -146,7 +147,7 @@ class Medium : public Air {
     const Link* link(const AirEndpoint& a, const AirEndpoint& b) const;
     Link& linkFor(const AirEndpoint& a, const AirEndpoint& b);
     uint16_t signal(const Sender& from, const Attachment& to) const;
-    bool loses(const Sender& from, const Attachment& to);
+    bool loses(const AirEndpoint* from, const AirEndpoint* to);
     const Attachment* addressee(const Sender& from, std::span<const uint8_t> frame) const;
     void carry(const Sender& from, std::span<const uint8_t> frame);
     // One attempt; whether the addressee, if there is one, heard it.
