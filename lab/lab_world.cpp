@@ -102,13 +102,17 @@ bool World::start(const WorldOptions& options, std::string& error) {
         neighbours_.push_back(
             std::make_unique<emulator::AccessPoint>(medium_, n.bssid, n.ssid, n.channel));
     if (!options.capture.empty()) {
-        capture_ = emulator::PcapCapture::create(options.capture);
+        capture_ = emulator::PcapCapture::create(
+            options.capture, options.radiotap ? emulator::PcapCapture::Format::Radiotap
+                                              : emulator::PcapCapture::Format::Bare);
         if (!capture_) {
             error = "cannot create the capture file " + options.capture;
             return false;
         }
         medium_.setTap(capture_.get());
     }
+    medium_.setLoss(options.lossPercent / 100.0);
+    medium_.seedLoss(options.lossSeed);
     host_ = std::make_unique<ndis::Host>(ndis::HostOptions{.fileDirectory = options.files});
     for (int i = 0; i < options.adapters; ++i) {
         LabAdapter a;

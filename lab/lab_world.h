@@ -81,6 +81,9 @@ struct WorldOptions {
     int adapters = 2;
     bool adHoc = false;
     std::string capture;
+    bool radiotap = false;  // the capture's frames behind radiotap headers
+    int lossPercent = 0;    // of the frames on every link, drawn from lossSeed
+    uint32_t lossSeed = 0;
     std::string driver;
     std::string files;
     std::string parametersKey;
