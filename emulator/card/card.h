@@ -131,8 +131,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // The air the card transmits into; none: frames sent are only recorded.
     void attachAir(Air* air) { air_ = air; }
-    // Attaches the card to the medium on channel and transmits into it; the firmware finds the
-    // medium's BSSs there. The medium must outlive the card. False when the medium refuses the
+    // Attaches the card to the medium on channel and transmits into it; the firmware hears the
+    // medium's management frames. The medium must outlive the card. False when the medium refuses the
     // attachment.
     bool attachMedium(Medium& medium, uint8_t channel);
     Medium* medium() const { return medium_; }
