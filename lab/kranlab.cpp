@@ -36,7 +36,7 @@ struct Options {
     std::string name = lab::LabNames::kDefaultPrefix;
 };
 
-constexpr int kMaxAdapters = 4;
+constexpr int kMaxAdapters = 16;
 // A hang check every so many rounds of counted traffic; live, every two seconds as the
 // host's periodic timer.
 constexpr int kRoundsPerHangCheck = 20;
@@ -59,7 +59,8 @@ void usage() {
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
         "  --files DIR      where the driver finds its firmware image (default: the build's)\n"
-        "  --adapters N     emulated cards, 1 to 4 (default 2)\n"
+        "  --adapters N     emulated cards, 1 to 16 (default 2): I/O 0x300, 0x340, ...,\n"
+        "                   interrupts 10, 11, ...\n"
         "  --adhoc          the first adapter starts an IBSS the others join, instead of\n"
         "                   all joining the access point's network\n"
         "  --rounds N       N rounds of traffic, each adapter sending to the next, then halt;\n"

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <filesystem>
+#include <numeric>
 
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kAdHocChannel = 3;
 constexpr uint16_t kLabEtherType = 0x88B5;
 // Air time between rounds, so that a capture shows the frames spread out.
 constexpr uint64_t kRoundMicroseconds = 1000;
+constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
 constexpr uint32_t kDirectedAndBroadcast = kFilterDirected | kFilterBroadcast;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
 constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | kFilterAllMulticast;
@@ -207,16 +209,19 @@ void World::announceStations() {
 
 void World::round(size_t payload) {
     medium_.advance(kRoundMicroseconds);
+    // The frame is built once for the payload; each send writes its two addresses.
+    if (roundFrame_.size() != kRoundHeaderBytes + payload) {
+        roundFrame_.resize(kRoundHeaderBytes + payload);
+        roundFrame_[12] = kLabEtherType >> 8;
+        roundFrame_[13] = kLabEtherType & 0xFF;
+        std::iota(roundFrame_.begin() + kRoundHeaderBytes, roundFrame_.end(), uint8_t{0});
+    }
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& from = adapters_[i];
         const LabAdapter& to = adapters_[(i + 1) % adapters_.size()];
-        std::vector<uint8_t> frame(to.address.begin(), to.address.end());
-        frame.insert(frame.end(), from.address.begin(), from.address.end());
-        frame.push_back(kLabEtherType >> 8);
-        frame.push_back(kLabEtherType & 0xFF);
-        for (size_t k = 0; k < payload; ++k)
-            frame.push_back(uint8_t(k));
-        send(from, frame);
+        std::copy(to.address.begin(), to.address.end(), roundFrame_.begin());
+        std::copy(from.address.begin(), from.address.end(), roundFrame_.begin() + 6);
+        send(from, roundFrame_);
     }
 }
 
