@@ -38,6 +38,7 @@ constexpr uint16_t kLabEtherType = 0x88B5;
 // Air time between rounds, so that a capture shows the frames spread out.
 constexpr uint64_t kRoundMicroseconds = 1000;
 constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
+constexpr int kJoinAttempts = 3;
 constexpr uint32_t kDirectedAndBroadcast = kFilterDirected | kFilterBroadcast;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
 constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | kFilterAllMulticast;
@@ -166,16 +167,20 @@ const std::string& World::networkName() const {
     return options_.adHoc ? kLabAdHoc : kLabNet;
 }
 
+// On an air that loses frames a scan can miss the network (its probes are broadcasts, sent
+// without retries): the lab scans and joins again, as a user would.
 bool World::join(LabAdapter& a, std::string& error) {
-    if (!a.manager->scan()) {
-        error = "the scan failed";
-        return false;
+    for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
+        if (!a.manager->scan()) {
+            error = "the scan failed";
+        } else if (!a.manager->connect(networkName())) {
+            error = "joining " + networkName() + " failed";
+        } else {
+            error.clear();
+            return true;
+        }
     }
-    if (!a.manager->connect(networkName())) {
-        error = "joining " + networkName() + " failed";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool World::connect(std::string& error) {

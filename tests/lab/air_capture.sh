@@ -10,9 +10,11 @@ command -v tshark >/dev/null || { echo "tshark missing"; exit 77; }
 capture=$work/air.pcap
 seed=${W36X_SEED:-$((RANDOM * 32768 + RANDOM))}
 echo "W36X_SEED=$seed replays this run"
-"$kranlab" --adapters 2 --rounds 400 --loss 10 --seed "$seed" --capture "$capture" --radiotap \
-    >"$work/lab.out"
-grep -q "nothing held" "$work/lab.out"
+if ! "$kranlab" --adapters 2 --rounds 400 --loss 10 --seed "$seed" --capture "$capture" \
+    --radiotap >"$work/lab.out" 2>&1; then
+    cat "$work/lab.out"
+    exit 1
+fi
 
 labnet=02:4c:41:42:00:01
 count() { tshark -r "$capture" -Y "$1" 2>/dev/null | wc -l; }
