@@ -33,14 +33,21 @@ bool sameAddress(std::span<const uint8_t> frame, size_t at, const MacAddress& ad
 }  // namespace
 
 void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
-    if (state_ != CardState::Running || duplicates_.repeats(frame))
+    if (state_ != CardState::Running)
         return;
     const bool management =
         frame.size() >= dot11::kHeaderBytes && (dot11::frameControl(frame) & dot11::kTypeMask) == 0;
-    if (management && model_)
-        model_->heard(frame, signal);
-    if (!keeps(frame))
+    // Only frames the card takes pass its duplicate filter: on a crowded channel most are not.
+    if (!management && !keeps(frame))
         return;
+    if (duplicates_.repeats(frame))
+        return;
+    if (management) {
+        if (model_)
+            model_->heard(frame, signal);
+        if (!keeps(frame))
+            return;
+    }
     WordRecord* record = frames_.add();
     if (!record)
         return;

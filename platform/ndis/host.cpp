@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -163,9 +165,11 @@ void Host::deliverInterrupts() {
     if (!c.HandleInterruptHandler)
         return;
     for (int round = 0; round < kMaxInterruptRounds; ++round) {
+        // One pass over the devices, not one per registered interrupt.
+        bus_.highLines(highLines_);
         InterruptRegistration* raised = nullptr;
         for (auto& i : interrupts_)
-            if (bus_.lineHigh(i->vector))
+            if (std::find(highLines_.begin(), highLines_.end(), i->vector) != highLines_.end())
                 raised = i.get();
         if (!raised)
             return;
