@@ -6,7 +6,7 @@
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/byte_words.h"
 #include "emulator/card/card.h"
-#include "emulator/card/dot11.h"
+#include "emulator/radio/frame_header.h"
 
 namespace emulator {
 namespace {
@@ -24,7 +24,7 @@ constexpr TransferClass kTransferClasses[] = {
     {kCmdRaw, CommandClass::Raw, std::nullopt, 0},
     {kCmdManagement, CommandClass::Management, ResponseKind::Management, 6},
     // The tag and a whole 802.11 header.
-    {kCmdTransmit, CommandClass::Transmit, ResponseKind::TransmitStatus, 4 + dot11::kHeaderBytes},
+    {kCmdTransmit, CommandClass::Transmit, ResponseKind::TransmitStatus, 4 + kFrameHeaderLength},
 };
 
 constexpr uint8_t kTransmitInfoBytes[] = {kDefaultTransmitInfo & 0xFF, kDefaultTransmitInfo >> 8};

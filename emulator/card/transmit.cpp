@@ -1,7 +1,7 @@
 // A frame the host gave with CMD_TRANSMIT goes out as a data frame: the card sets the type bits
 // and its sequence number and keeps the distribution-system bits the host chose.
 #include "emulator/card/card.h"
-#include "emulator/card/dot11.h"
+#include "emulator/radio/frame_header.h"
 
 namespace emulator {
 namespace {
@@ -12,8 +12,7 @@ constexpr size_t kTagBytes = 4;
 
 void Card::transmitFrame(uint16_t txWord) {
     const std::span<uint8_t> frame = std::span(bytes_).subspan(kTagBytes);
-    dot11::setFrameControl(frame,
-                           (dot11::frameControl(frame) & ~dot11::kTypeMask) | dot11::kTypeData);
+    setFrameControl(frame, (frameControlOf(frame) & ~kFrameTypeBits) | kFrameTypeData);
     sendOnAir(frame);
     if (recording_) {
         const uint32_t tag =

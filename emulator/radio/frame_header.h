@@ -20,10 +20,19 @@ constexpr size_t kFrameHeaderLength = 24;
 
 constexpr uint16_t kFrameTypeBits = 0x000C;
 constexpr uint16_t kFrameTypeManagement = 0x0000;
+constexpr uint16_t kFrameTypeData = 0x0008;
+constexpr uint16_t kFrameToDs = 0x0100;
+constexpr uint16_t kFrameFromDs = 0x0200;
+constexpr uint16_t kFrameDsMask = 0x0300;
 constexpr uint16_t kFrameRetry = 0x0800;
 
 inline uint16_t frameControlOf(std::span<const uint8_t> frame) {
     return static_cast<uint16_t>(frame[0] | frame[1] << 8);
+}
+
+inline void setFrameControl(std::span<uint8_t> frame, uint16_t control) {
+    frame[0] = static_cast<uint8_t>(control);
+    frame[1] = static_cast<uint8_t>(control >> 8);
 }
 
 inline MacAddress addressIn(std::span<const uint8_t> frame, size_t at) {
