@@ -22,10 +22,9 @@ rules=(
   "simlogon/ simlogon/ chipcard/ outside/ interface/ platform/win32/"
   "modules/ modules/ chipcard/ outside/ interface/ platform/win32/"
   "setup/ setup/ outside/ interface/ platform/win32/"
-  # The emulator plays the other side: it plugs into the port bus and nothing else. The
-  # agent still takes the logon protocol's layouts from simlogon's header (to move below both,
-  # as the driver's records did).
-  "emulator/agent/ emulator/ simlogon/auth/auth_wire.h"
+  # The emulator plays the other side: it plugs into the port bus and nothing else; the agent
+  # shares only the logon protocol's wire layout with its peer.
+  "emulator/agent/ emulator/ interface/logon/"
   "emulator/ emulator/ platform/ndis/port_device.h"
   # The lab and the benchmarks reach the driver only as NDIS and the management driver do.
   "lab/ lab/ emulator/ outside/ interface/ platform/"
