@@ -167,7 +167,8 @@ std::vector<Notification> Host::readAdapter() {
     lastCommands_ = in.now.commands;
     lastCommandsTick_ = tick;
     WriteStatus(status_, in);
-    followPinOutcome();
+    if (followPinOutcome())
+        writeSmartCardKeys();
     std::vector<Notification> changes = ChangesBetween(last_, in.now);
     last_ = in.now;
     return changes;

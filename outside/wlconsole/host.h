@@ -80,9 +80,10 @@ class WLCONSOLE_API Host {
     // Reads CommG anew and writes "Status"; the notifications of what changed.
     std::vector<Notification> readAdapter();
     // The smart card: looked for at start (a session opened, nothing sent), followed through
-    // chipcard's PIN outcomes at every refresh, and written as the "Sc*" keys.
+    // chipcard's PIN outcomes at every refresh (true when one changed), and written as the
+    // "Sc*" keys.
     void findSmartCard();
-    void followPinOutcome();
+    bool followPinOutcome();
     void writeSmartCardKeys();
 
     HostOptions options_;

@@ -5,7 +5,8 @@
 // whether the card asks for its PIN, so a card counts as asking until a PIN operation's
 // outcome (`SC_PinStatus`) says otherwise: "not required" or "verified", whoever ran it (the
 // Smart Card page's buttons too). The card's record directory is not read here, so the counts
-// of profiles and WEP keys sent are 0.
+// of profiles and WEP keys sent are 0. The keys are written at start, by these two calls and
+// when a PIN outcome changed, so between those they keep what was written into them.
 #include "chipcard/pin.h"
 #include "chipcard/session.h"
 #include "outside/wlconsole/host.h"
@@ -48,15 +49,15 @@ void Host::findSmartCard() {
     writeSmartCardKeys();
 }
 
-void Host::followPinOutcome() {
-    if (SC_PinStatus != pinOutcomeSeen_) {
-        pinOutcomeSeen_ = SC_PinStatus;
-        if (SC_PinStatus == SC_PIN_NOT_REQUIRED)
-            pinAsked_ = false;
-        else if (SC_PinStatus == SC_PIN_VERIFIED)
-            pinAsked_ = true;
-    }
-    writeSmartCardKeys();
+bool Host::followPinOutcome() {
+    if (SC_PinStatus == pinOutcomeSeen_)
+        return false;
+    pinOutcomeSeen_ = SC_PinStatus;
+    if (SC_PinStatus == SC_PIN_NOT_REQUIRED)
+        pinAsked_ = false;
+    else if (SC_PinStatus == SC_PIN_VERIFIED)
+        pinAsked_ = true;
+    return true;
 }
 
 int Host::loadSmartCardData() {
@@ -65,6 +66,7 @@ int Host::loadSmartCardData() {
     const bool given = cardPresent_ && SCPinUnlockPin() == 1;
     cardLocked_ = cardPresent_ && cardLocked_ && !given;
     followPinOutcome();
+    writeSmartCardKeys();
     if (given)
         notify(HN_SMART_CARD_OPENED, 0, 0);
     return given ? 1 : 0;
@@ -72,7 +74,8 @@ int Host::loadSmartCardData() {
 
 int Host::dropSmartCardData() {
     SCI_CloseSession();
-    cardLocked_ = true;
+    // The data put away counts as a card's, locked.
+    cardPresent_ = cardLocked_ = true;
     writeSmartCardKeys();
     notify(HN_SMART_CARD_CLOSED, 0, 0);
     return 1;
