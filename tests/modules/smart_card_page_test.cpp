@@ -101,6 +101,19 @@ class SmartCardPageTest : public status_test::StatusModuleTest {
         person.awaitGone(dialog);
     }
 
+    // The change dialog: the old PIN, the new one and its confirmation.
+    void answerChange(const std::string& old, const std::string& now) {
+        HWND dialog = person.awaitWindow("Change PIN Code");
+        const std::string fields[] = {old, now, now};
+        for (size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                person.press(VK_TAB);
+            person.type(dialog, fields[i]);
+        }
+        person.press(VK_RETURN);
+        person.awaitGone(dialog);
+    }
+
     Shown shown(int control) const {
         const w32::WindowNode t = tree();
         const w32::WindowNode* n = t.FindId(control);
@@ -120,7 +133,8 @@ class SmartCardPageTest : public status_test::StatusModuleTest {
     }
     static std::string code(const emulator::sim::CardDescription& d) {
         const auto& v = d.pin->value;
-        return std::string(v.begin(), std::find(v.begin(), v.end(), 0xFF));
+        const uint8_t padding = emulator::sim::codePadding(d.kind);
+        return std::string(v.begin(), std::find(v.begin(), v.end(), padding));
     }
 
     test::Person person;
@@ -173,14 +187,7 @@ TEST_F(SmartCardPageTest, TheChangeButtonTakesTheOldAndTheNewPin) {
     // The directory asks for the PIN first (none is known yet), then the change dialog.
     press(IDC_CHANGE_PIN, [&] {
         answerPin("1234", 3);
-        HWND change = person.awaitWindow("Change PIN Code");
-        person.type(change, "1234");
-        person.press(VK_TAB);
-        person.type(change, "4321");
-        person.press(VK_TAB);
-        person.type(change, "4321");
-        person.press(VK_RETURN);
-        person.awaitGone(change);
+        answerChange("1234", "4321");
     });
     EXPECT_EQ(code(card()), "4321");
     EXPECT_EQ(card().pin->triesLeft, 3);
@@ -198,6 +205,21 @@ TEST_F(SmartCardPageTest, TheChangeButtonTakesTheOldAndTheNewPin) {
     EXPECT_EQ(card().pin->triesLeft, 3);
     EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_GIVEN);
     expectButtons(kLock, kDisable, kChange);
+}
+
+// The ISO card's PIN request cannot be switched, but its PIN can be changed.
+TEST_F(SmartCardPageTest, TheIsoCardsPinIsChangedAndItsRequestStaysAsItIs) {
+    startWithCard("kind iso\npin 1234\nblock-count 4\nblock 1 4E 01 04 01 54\n");
+    W36X_REQUIRE_CARD();
+    EXPECT_EQ(text(1, IDC_SC_TYPE), "Smart card");
+    expectButtons(kLock, Off(kDisable), kChange);
+    press(IDC_CHANGE_PIN, [&] {
+        answerPin("1234", 3);
+        answerChange("1234", "56789");
+    });
+    EXPECT_EQ(code(card()), "56789");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    expectButtons(kLock, Off(kDisable), kChange);
 }
 
 TEST_F(SmartCardPageTest, LockingForgetsThePinAndUnlockingAsksForIt) {
