@@ -1,0 +1,129 @@
+// The settings module's string table, dialogs, icons, picture and version block.
+#include "modules/tuneview/resources.h"
+
+#include "modules/tuneview/pictures_png.h"
+#include "modules/tuneview/resource_ids.h"
+
+namespace tuneview {
+namespace {
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+
+const StringResource kStrings[] = {
+    {IDS_HINT, "Change general settings"},
+    {IDS_NAME, "General settings"},
+    {IDS_CONFIRM, "Are you sure you want to change the settings?"},
+    {IDS_CONFIRM_CAPTION, "General Settings"},
+    {IDS_NO_COUNTRY, "Select the country where you are currently using the card."},
+    {IDS_OPEN, "Open"},
+    {IDS_INVALID_KEY_FILE, "Invalid key file."},
+    {IDS_KEYS_CAPTION, "Orvek W362/W363"},
+    {IDS_SHARED_KEY,
+     "This file contains a shared WEP key and\nit cannot be used as a personal WEP key."},
+    {IDS_REPLACE_KEY,
+     "You already have a personal WEP key with the name '%s'.\nDo you want to replace it?"},
+    {IDS_SAVE_AS, "Save As"},
+    {IDS_REMOVE_KEY, "Are you sure you want to remove this key?"},
+    {IDS_TAB_GENERAL, "General"},
+    {IDS_TAB_PERSONAL_KEYS, "Personal Keys"},
+    {IDS_TAB_ADVANCED, "Advanced"},
+    {IDS_KEY_FILTER, "WEP Keys (*.nwk)"},
+    {IDS_REMOVE_USED_KEY,
+     "Are you sure you want to remove this key?\nThe following profiles are using this key: "},
+};
+
+const DialogItemResource kModuleItems[] = {
+    {WC_TABCONTROLA, IDC_TABS, "", kChild | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 310, 240},
+};
+
+const DialogItemResource kGeneralItems[] = {
+    {"STATIC", IDC_COUNTRY_HEADING, "Country selection", kChild, 7, 6, 150, 9},
+    {"STATIC", -1,
+     "Select the country where you are currently using the card. IMPORTANT: Using the card in "
+     "any other country not specified, or with an incorrect country setting may be illegal.",
+     kChild, 14, 18, 210, 34},
+    {"STATIC", -1, "Country:", kChild, 14, 56, 40, 9},
+    {"COMBOBOX", IDC_COUNTRY, "", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT,
+     56, 54, 150, 100},
+    {"STATIC", IDC_PICTURE, "", kChild, 282, 6, 1, 1},
+    {"STATIC", IDC_POWER_HEADING, "Power saving", kChild, 7, 74, 150, 9},
+    {"STATIC", -1, "Power saving results in longer battery life but a slower connection.", kChild,
+     14, 86, 270, 9},
+    {"BUTTON", IDC_POWER_SAVING, "Enable power saving", kCheck, 14, 98, 200, 10},
+    {"STATIC", IDC_MONITOR_HEADING, "Monitor window", kChild, 7, 116, 150, 9},
+    {"BUTTON", IDC_MONITOR_SAVE_POS, "Remember Monitor window position", kCheck, 14, 128, 200, 10},
+    {"BUTTON", IDC_MONITOR_ON_TOP, "Always show Monitor window on top", kCheck, 14, 140, 200, 10},
+    {"BUTTON", IDC_MONITOR_START, "Open Monitor window automatically", kCheck, 14, 152, 200, 10},
+    {"BUTTON", IDC_TRAY_ALWAYS, "Always show icon on taskbar", kCheck, 14, 164, 200, 10},
+    {"BUTTON", IDC_APPLY, "&Apply", kButton | WS_DISABLED, 178, 190, 50, 14},
+    {"BUTTON", IDC_RESTORE, "&Restore", kButton | WS_DISABLED, 234, 190, 50, 14},
+};
+
+const DialogItemResource kAdvancedItems[] = {
+    {"STATIC", IDC_PROFILES_HEADING, "Profiles", kChild, 7, 6, 150, 9},
+    {"BUTTON", IDC_CONTROL_TCPIP, "Manage TCP/IP properties together with profiles", kCheck, 14, 18,
+     260, 10},
+    {"STATIC", -1,
+     "By default, TCP/IP properties are managed automatically as defined in each profile. If you "
+     "do not want profiles to change the TCP/IP properties, clear this check box.",
+     kChild, 26, 30, 258, 26},
+    {"BUTTON", IDC_CONTROL_LOGON, "Manage domain settings together with profiles", kCheck, 14, 60,
+     260, 10},
+    {"STATIC", -1,
+     "By default, domain settings are managed automatically as defined in each profile. If you do "
+     "not want profiles to change the domain settings, clear this check box.",
+     kChild, 26, 72, 258, 26},
+    {"STATIC", IDC_OTHER_HEADING, "Other settings", kChild, 7, 106, 150, 9},
+    {"BUTTON", IDC_CASE_SENSITIVE, "Case-sensitive network names", kCheck, 14, 118, 260, 10},
+    {"BUTTON", IDC_AUTO_DHCP, "Renew DHCP automatically when needed", kCheck, 14, 130, 260, 10},
+    {"BUTTON", IDC_RENEW_DHCP, "Renew &DHCP Now", kButton, 14, 146, 80, 14},
+    {"BUTTON", IDC_APPLY, "&Apply", kButton | WS_DISABLED, 178, 190, 50, 14},
+    {"BUTTON", IDC_RESTORE, "&Restore", kButton | WS_DISABLED, 234, 190, 50, 14},
+};
+
+const DialogItemResource kPersonalKeysItems[] = {
+    {"STATIC", IDC_KEYS_HEADING, "Personal WEP keys", kChild, 7, 6, 150, 9},
+    {"STATIC", -1,
+     "Create a new personal WEP key or select an existing one from the list and click the "
+     "appropriate button.",
+     kChild, 7, 18, 280, 18},
+    {"LISTBOX", IDC_KEY_LIST, "",
+     kChild | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE |
+         LBS_NOINTEGRALHEIGHT,
+     7, 40, 280, 142},
+    {"BUTTON", IDC_KEY_NEW, "&New...", kButton, 7, 188, 50, 14},
+    {"BUTTON", IDC_KEY_REMOVE, "&Remove", kButton, 64, 188, 50, 14},
+    {"BUTTON", IDC_KEY_EDIT, "&Edit...", kButton, 121, 188, 50, 14},
+    {"BUTTON", IDC_KEY_IMPORT, "&Import...", kButton, 178, 188, 50, 14},
+    {"BUTTON", IDC_KEY_EXPORT, "E&xport...", kButton, 235, 188, 50, 14},
+};
+
+const DialogResource kDialogs[] = {
+    {IDD_MODULE, kPage | WS_CLIPCHILDREN, 0, 0, 310, 240, "", "MS Sans Serif", 8, kModuleItems},
+    {IDD_GENERAL, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kGeneralItems},
+    {IDD_PERSONAL_KEYS, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kPersonalKeysItems},
+    {IDD_ADVANCED, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kAdvancedItems},
+};
+
+const ImageResource kIcons[] = {{IDI_MODULE, kModuleIconPng}, {IDI_READ_ONLY, kLockIconPng}};
+const ImageResource kBitmaps[] = {{IDB_PICTURE, kSlidersBitmapPng}};
+
+const VersionStringResource kVersionStrings[] = {
+    {"CompanyName", "Orvek"},
+    {"FileDescription", "W362/W363 settings module"},
+    {"FileVersion", "5.8.0.228"},
+};
+const VersionResource kVersion{{5, 8, 0, 228}, {5, 8, 0, 228}, 0x0809, 0x04B0, kVersionStrings};
+
+}  // namespace
+
+const ModuleResources kResources{.strings = kStrings,
+                                 .dialogs = kDialogs,
+                                 .icons = kIcons,
+                                 .bitmaps = kBitmaps,
+                                 .version = &kVersion};
+
+}  // namespace tuneview
