@@ -1,5 +1,5 @@
-// The Personal Keys page (dialog 113): the store's keys in an owner-drawn list, and Remove,
-// Import and Export on them.
+// The Personal Keys page (dialog 113): the store's keys in an owner-drawn list, and New, Edit,
+// Remove, Import and Export on them.
 #include <strings.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "modules/tuneview/key_dialog.h"
 #include "modules/tuneview/key_files.h"
 #include "modules/tuneview/module_state.h"
 #include "modules/tuneview/module_window.h"
@@ -236,6 +237,31 @@ void Export(HWND page) {
         WriteKeyFile(*path, bytes, size);
 }
 
+// A key from the template; added when the dialog ends with OK.
+void New(HWND page) {
+    PERSONALWEPKEY key;
+    if (RunKeyDialog(page, &key) == IDOK) {
+        PersonalWepG.Create(&key);
+        Fill(page);
+    }
+    SetFocus(List(page));
+}
+
+// A copy edited; copied back and stored on OK.
+void Edit(HWND page) {
+    PERSONALKEYITEM* item = Selected(page);
+    PERSONALWEPKEY* target = item ? item->GetEditableKey() : nullptr;
+    if (!target)
+        return;
+    PERSONALWEPKEY copy;
+    copy.Copy(*target);
+    if (RunKeyDialog(page, &copy) != IDOK)
+        return;
+    target->Copy(copy);
+    item->Save();
+    Fill(page);
+}
+
 void Command(HWND page, int control, int code) {
     if (control == IDC_KEY_LIST) {
         if (code == LBN_SELCHANGE)
@@ -245,6 +271,12 @@ void Command(HWND page, int control, int code) {
     if (code != BN_CLICKED)
         return;
     switch (control) {
+        case IDC_KEY_EDIT:
+            Edit(page);
+            return;
+        case IDC_KEY_NEW:
+            New(page);
+            break;
         case IDC_KEY_REMOVE:
             Remove(page);
             break;

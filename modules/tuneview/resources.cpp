@@ -11,6 +11,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
 constexpr DWORD kCheck = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 const StringResource kStrings[] = {
     {IDS_HINT, "Change general settings"},
@@ -18,6 +19,14 @@ const StringResource kStrings[] = {
     {IDS_CONFIRM, "Are you sure you want to change the settings?"},
     {IDS_CONFIRM_CAPTION, "General Settings"},
     {IDS_NO_COUNTRY, "Select the country where you are currently using the card."},
+    {IDS_KEY_CAPTION, "Orvek W362/W363"},
+    {IDS_BITS_40, " 40 bits"},
+    {IDS_BITS_128, "128 bits"},
+    {IDS_BITS_56, " 56 bits"},
+    {IDS_BITS_64, " 64 bits"},
+    {IDS_BAD_KEY_DATA, "Invalid WEP key data."},
+    {IDS_BAD_MAC, "Invalid MAC address."},
+    {IDS_BAD_USER_ID, "Invalid user ID.\nThe user ID cannot be longer than 16 characters."},
     {IDS_OPEN, "Open"},
     {IDS_INVALID_KEY_FILE, "Invalid key file."},
     {IDS_KEYS_CAPTION, "Orvek W362/W363"},
@@ -30,9 +39,12 @@ const StringResource kStrings[] = {
     {IDS_TAB_GENERAL, "General"},
     {IDS_TAB_PERSONAL_KEYS, "Personal Keys"},
     {IDS_TAB_ADVANCED, "Advanced"},
+    {IDS_STATION_SPECIFIC, "Station-specific"},
+    {IDS_USER_SPECIFIC, "User-specific"},
     {IDS_KEY_FILTER, "WEP Keys (*.nwk)"},
     {IDS_REMOVE_USED_KEY,
      "Are you sure you want to remove this key?\nThe following profiles are using this key: "},
+    {IDS_BITS_104, "104 bits"},
 };
 
 const DialogItemResource kModuleItems[] = {
@@ -101,11 +113,69 @@ const DialogItemResource kPersonalKeysItems[] = {
     {"BUTTON", IDC_KEY_EXPORT, "E&xport...", kButton, 235, 188, 50, 14},
 };
 
+constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kPair = kChild | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+#define PAIR(id, x, y) \
+    { "EDIT", id, "", kPair, x, y, 14, 12 }
+const DialogItemResource kKeyItems[] = {
+    {"STATIC", -1, "Name:", kChild, 7, 9, 60, 9},
+    {"EDIT", IDC_NAME, "", kEdit, 70, 7, 200, 12},
+    {"STATIC", -1, "Description:", kChild, 7, 24, 60, 9},
+    {"EDIT", IDC_DESCRIPTION, "", kEdit | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 70, 22, 200,
+     28},
+    {"STATIC", -1, "Type:", kChild, 7, 58, 60, 9},
+    {"COMBOBOX", IDC_TYPE, "", kList, 70, 56, 100, 60},
+    {"STATIC", IDC_USER_ID_LABEL, "User identifier:", kChild, 7, 75, 60, 9},
+    {"EDIT", IDC_USER_ID, "", kEdit, 70, 73, 100, 12},
+    {"STATIC", IDC_MAC_LABEL, "MAC address:", kChild, 7, 92, 60, 9},
+    PAIR(IDC_MAC_FIRST, 70, 90),
+    PAIR(IDC_MAC_FIRST + 1, 88, 90),
+    PAIR(IDC_MAC_FIRST + 2, 106, 90),
+    PAIR(IDC_MAC_FIRST + 3, 124, 90),
+    PAIR(IDC_MAC_FIRST + 4, 142, 90),
+    PAIR(IDC_MAC_FIRST + 5, 160, 90),
+    {"STATIC", -1, "Key length:", kChild, 7, 110, 60, 9},
+    {"COMBOBOX", IDC_KEY_LENGTH, "", kList, 70, 108, 60, 80},
+    {"STATIC", -1, "Key data:", kChild, 7, 127, 60, 9},
+    PAIR(IDC_DATA_FIRST, 70, 125),
+    PAIR(IDC_DATA_FIRST + 1, 88, 125),
+    PAIR(IDC_DATA_FIRST + 2, 106, 125),
+    PAIR(IDC_DATA_FIRST + 3, 124, 125),
+    PAIR(IDC_DATA_FIRST + 4, 142, 125),
+    PAIR(IDC_DATA_FIRST + 5, 160, 125),
+    PAIR(IDC_DATA_FIRST + 6, 178, 125),
+    PAIR(IDC_DATA_FIRST + 7, 196, 125),
+    PAIR(IDC_DATA_FIRST + 8, 70, 141),
+    PAIR(IDC_DATA_FIRST + 9, 88, 141),
+    PAIR(IDC_DATA_FIRST + 10, 106, 141),
+    PAIR(IDC_DATA_FIRST + 11, 124, 141),
+    PAIR(IDC_DATA_FIRST + 12, 142, 141),
+    PAIR(IDC_DATA_FIRST + 13, 160, 141),
+    PAIR(IDC_DATA_FIRST + 14, 178, 141),
+    PAIR(IDC_DATA_FIRST + 15, 196, 141),
+    {"BUTTON", IDC_GENERATE, "&Generate", kButton, 220, 124, 50, 14},
+    {"BUTTON", IDC_AS_TEXT, "&As Text", kButton, 220, 140, 50, 14},
+    {"BUTTON", IDOK, "OK", kButton | BS_DEFPUSHBUTTON, 164, 164, 50, 14},
+    {"BUTTON", IDCANCEL, "Cancel", kButton, 220, 164, 50, 14},
+};
+#undef PAIR
+
+const DialogItemResource kKeyTextItems[] = {
+    {"STATIC", -1, "WEP key as text:", kChild, 7, 9, 60, 9},
+    {"EDIT", IDC_KEY_TEXT, "", kEdit, 70, 7, 150, 12},
+    {"BUTTON", IDOK, "OK", kButton | BS_DEFPUSHBUTTON, 114, 28, 50, 14},
+    {"BUTTON", IDCANCEL, "Cancel", kButton, 170, 28, 50, 14},
+};
+
 const DialogResource kDialogs[] = {
     {IDD_MODULE, kPage | WS_CLIPCHILDREN, 0, 0, 310, 240, "", "MS Sans Serif", 8, kModuleItems},
     {IDD_GENERAL, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kGeneralItems},
     {IDD_PERSONAL_KEYS, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kPersonalKeysItems},
     {IDD_ADVANCED, kPage, 0, 0, 296, 210, "", "MS Sans Serif", 8, kAdvancedItems},
+    {IDD_KEY, kDialog, 0, 0, 278, 186, "Edit Personal Key", "MS Sans Serif", 8, kKeyItems},
+    {IDD_KEY_TEXT, kDialog, 0, 0, 228, 50, "Edit WEP Key As Text", "MS Sans Serif", 8,
+     kKeyTextItems},
 };
 
 const ImageResource kIcons[] = {{IDI_MODULE, kModuleIconPng}, {IDI_READ_ONLY, kLockIconPng}};
