@@ -45,7 +45,16 @@ class PeekingResponder : public w32::RecordingResponder {
             n += IsWindowEnabled(GetDlgItem(dialog, IDC_DATA_FIRST + i)) ? 1 : 0;
         return n;
     }
+    // F1 in the key dialog asks for help: the dialog is saved as a picture then.
+    bool Help(const w32::HelpRequest& request) override {
+        RecordingResponder::Help(request);
+        if (HWND dialog = FindDialog())
+            pictureSaved = w32::SaveWindowPicture(dialog, picture);
+        return true;
+    }
     std::vector<int> enabledDataFields;
+    std::string picture;
+    bool pictureSaved = false;
 };
 
 std::unique_ptr<PERSONALWEPKEY> Key104(const char* name, int subType, const std::string& id) {
@@ -67,6 +76,12 @@ class KeyDialog : public SettingsModuleTest {
     void start() {
         startHost();
         showTab(kKeysTab);
+    }
+    // Empties the focused edit field, whatever of it is selected.
+    void clearField() {
+        w32::PressKey(VK_END);
+        for (int i = 0; i < 64; ++i)
+            w32::PressKey(VK_BACK);
     }
     void tabs(int n) {
         for (int i = 0; i < n; ++i)
@@ -174,6 +189,37 @@ TEST_F(KeyDialog, AUserIdentifierHasAtMost16Characters) {
             EXPECT_EQ(stored, id);
         }
     }
+}
+
+// From the name field to "As Text" of a 104-bit station key: description, type, six MAC
+// fields, key length, 13 data fields, Generate.
+constexpr int kTabsToAsTextOf104BitKey = 24;
+
+TEST_F(KeyDialog, TheKeyTextDialogRefusesSixBytesAndReplacesTheKeyWithFive) {
+    PersonalWepG.Create(Key104("Wide", WepSubTypeStation, std::string(6, '\7')).get());
+    peek.picture = status_test::PictureFolder() + "/tuneview_key_dialog.png";
+    start();
+    press(IDC_KEY_EDIT);
+    w32::PressKey(VK_F1);
+    tabs(kTabsToAsTextOf104BitKey);
+    w32::PressKey(VK_SPACE);
+    clearField();
+    w32::TypeText("\"abcdef\"");
+    w32::PressKey(VK_RETURN);  // six bytes: OK stays disabled
+    w32::PressKey(VK_ESCAPE);
+    w32::PressKey(VK_SPACE);  // "As Text" again
+    clearField();
+    w32::TypeText("\"abcde\"");
+    w32::PressKey(VK_RETURN);
+    w32::PressKey(VK_TAB);
+    w32::PressKey(VK_RETURN);  // OK of the key dialog
+    w32::RunMessagesUntilIdle();
+    EXPECT_TRUE(peek.pictureSaved);
+    ASSERT_EQ(peek.help_requests().size(), 1u);
+    EXPECT_EQ(peek.help_requests()[0].file, "w362.hlp");
+    EXPECT_EQ(first().GetKeyLength(), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first().GetKey()), 5), "abcde");
+    EXPECT_EQ(first().GetIdLength(), 6) << "the rest of the key as it was";
 }
 
 }  // namespace
