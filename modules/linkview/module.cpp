@@ -8,6 +8,7 @@
 #include "modules/linkview/module_window.h"
 #include "modules/linkview/resource_ids.h"
 #include "modules/linkview/resources.h"
+#include "modules/module_records.h"
 #include "outside/corekit/message_manager.h"
 #include "outside/corekit/string_table.h"
 #include "outside/uiparts/graph_control.h"
@@ -22,53 +23,6 @@ constexpr int32_t kOrder = 8000;
 char kEmpty[] = "";
 char* company = kEmpty;
 char* fileDescription = kEmpty;
-
-char* CopyText(const char* text) {
-    return strdup(text);
-}
-
-// Major, Minor, Company and FileDescription from the module's version block; what is missing
-// keeps its default.
-void ReadVersion(HINSTANCE instance) {
-    char file[260] = {};
-    if (!GetModuleFileNameA(instance, file, sizeof file))
-        return;
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(file, &handle);
-    if (!size)
-        return;
-    std::vector<char> block(size);
-    if (!GetFileVersionInfoA(file, handle, size, block.data()))
-        return;
-    void* value = nullptr;
-    UINT length = 0;
-    if (VerQueryValueA(block.data(), "\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
-        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-        module.version.Major = static_cast<int32_t>(fixed->dwFileVersionMS >> 16);
-        module.version.Minor = static_cast<int32_t>(fixed->dwFileVersionMS & 0xFFFF);
-    }
-    if (VerQueryValueA(block.data(), "\\StringFileInfo\\080904b0\\CompanyName", &value, &length))
-        company = CopyText(static_cast<const char*>(value));
-    if (VerQueryValueA(block.data(), "\\StringFileInfo\\080904b0\\FileDescription", &value,
-                       &length))
-        fileDescription = CopyText(static_cast<const char*>(value));
-}
-
-// The system's message font as "MS Sans Serif" at 8 points, normal and bold.
-void CreateFonts() {
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    LOGFONTA font = metrics.lfMessageFont;
-    HDC screen = GetDC(nullptr);
-    font.lfHeight = -(GetDeviceCaps(screen, LOGPIXELSY) * 8 / 72);
-    ReleaseDC(nullptr, screen);
-    std::strncpy(font.lfFaceName, "MS Sans Serif", sizeof font.lfFaceName - 1);
-    font.lfWeight = FW_NORMAL;
-    module.normalFont = CreateFontIndirectA(&font);
-    font.lfWeight = FW_BOLD;
-    module.boldFont = CreateFontIndirectA(&font);
-}
 
 int HostMessage(int msg, int wParam, int lParam) {
     if (!module.face.Window)
@@ -127,7 +81,7 @@ BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
     }
     module.instance = instance;
     module.version = {0, 0, kEmpty, kEmpty, nullptr, instance};
-    ReadVersion(instance);
+    ReadModuleVersion(instance, module.version, company, fileDescription);
     module.version.Company = company;
     module.version.FileDescription = fileDescription;
     module.face.HostFlags = 0;
@@ -142,7 +96,7 @@ BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
     module.face.Name = name;
     module.face.Order = kOrder;
     module.face.Icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MODULE));
-    CreateFonts();
+    CreateModuleFonts(module.normalFont, module.boldFont);
     RegisterGraphClass(instance);
     RegisterOrvPictureClass(instance);
     return TRUE;
