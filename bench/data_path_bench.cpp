@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/adapter/adapter.h"
+#include "lab/adapter_readout.h"
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
 #include "platform/ndis/owned_packet.h"
@@ -47,6 +47,11 @@ class OneAdapter {
         adapter = &world.adapters().front();
         host = world.host();
         world.medium().attach(peer, adapter->card->channel().value_or(0));
+        // The IBSS the adapter started, as the management driver reads it.
+        const auto current = lab::ReadAdapter(*host, *adapter->miniport, *adapter->channel).current;
+        if (!current)
+            fail("the adapter is in no BSS");
+        std::memcpy(bssid, current->Bssid, sizeof(bssid));
     }
     ~OneAdapter() {
         world.medium().detach(peer);
@@ -59,14 +64,11 @@ class OneAdapter {
         std::exit(1);
     }
 
-    const Adapter& driverAdapter() const {
-        return *static_cast<const Adapter*>(adapter->miniport->context());
-    }
-
     lab::World world;
     lab::LabAdapter* adapter = nullptr;
     ndis::Host* host = nullptr;
     Peer peer;
+    uint8_t bssid[6] = {};
 };
 
 Bytes ethernetFrame(const emulator::MacAddress& to, const emulator::MacAddress& from, size_t size) {
@@ -135,7 +137,7 @@ class Receiver {
   public:
     Receiver(OneAdapter& lab, size_t size)
         : lab_(lab),
-          frame_(airFrame(lab.adapter->address, kPeer, lab.driverAdapter().CurrentBss.Bssid, size)),
+          frame_(airFrame(lab.adapter->address, kPeer, lab.bssid, size)),
           indicated_(lab.adapter->protocol->framesIn) {}
     void operator()() { receiveOne(lab_, frame_); }
     bool allThrough(uint64_t frames) const {

@@ -9,6 +9,10 @@ class CHIPCARD_API SCI_FILE {
   public:
     // Copies size bytes of data.
     SCI_FILE(int id, int size, char* data, SCI_FILE* next);
+    // A copy has data of its own (a member-wise copy would free the data twice); it names the
+    // same next record.
+    SCI_FILE(const SCI_FILE& other);
+    SCI_FILE& operator=(const SCI_FILE& other);
     ~SCI_FILE();
     // Replaces the data with a copy of the new bytes; 0.
     unsigned long Set(int size, char* data);
@@ -35,6 +39,9 @@ constexpr unsigned long SCI_DIR_NO_ROOM = 8;
 class CHIPCARD_API SCI_DIR {
   public:
     SCI_DIR();
+    // The list and the session belong to one directory.
+    SCI_DIR(const SCI_DIR&) = delete;
+    SCI_DIR& operator=(const SCI_DIR&) = delete;
     // Closes the session when open, then empties the list.
     ~SCI_DIR();
 

@@ -26,6 +26,18 @@ char* copyOf(int size, const char* data) {
 SCI_FILE::SCI_FILE(int id, int size, char* data, SCI_FILE* next)
     : Id(id), Size(size), Data(copyOf(size, data)), Next(next) {}
 
+SCI_FILE::SCI_FILE(const SCI_FILE& other)
+    : Id(other.Id), Size(other.Size), Data(copyOf(other.Size, other.Data)), Next(other.Next) {}
+
+SCI_FILE& SCI_FILE::operator=(const SCI_FILE& other) {
+    if (this != &other) {
+        Id = other.Id;
+        Set(other.Size, other.Data);
+        Next = other.Next;
+    }
+    return *this;
+}
+
 SCI_FILE::~SCI_FILE() {
     delete[] Data;
 }

@@ -18,12 +18,12 @@ using Block = std::vector<uint8_t>;
 Block blockOf(const std::vector<uint8_t>& stream, size_t k, int blockCount) {
     const size_t from = k * iso::kPiece;
     const size_t piece = std::min(iso::kPiece, stream.size() - from);
-    Block b(iso::kStream);
+    Block b(iso::kStream + piece);
     b[iso::kMark] = kBlockMark;
     b[iso::kStreamBlocks] = uint8_t(AnnouncedBlocks(stream.size(), iso::kPiece));
     b[iso::kCardBlocks] = uint8_t(blockCount);
     b[iso::kLast] = stream.size() - from <= iso::kPiece ? 1 : 0;
-    b.insert(b.end(), stream.begin() + from, stream.begin() + from + piece);
+    std::copy_n(stream.begin() + from, piece, b.begin() + iso::kStream);
     return b;
 }
 

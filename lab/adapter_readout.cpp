@@ -1,25 +1,14 @@
 #include "lab/adapter_readout.h"
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/devlink/device_replies.h"
 
 namespace lab {
 
 namespace {
 
-// The objects the lab reads, as a protocol names them.
-constexpr ULONG OID_GEN_HARDWARE_STATUS = 0x00010102;
-constexpr ULONG OID_GEN_LINK_SPEED = 0x00010107;
-constexpr ULONG OID_GEN_VENDOR_DESCRIPTION = 0x0001010D;
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_MEDIA_CONNECT_STATUS = 0x00010114;
-constexpr ULONG OID_GEN_RCV_ERROR = 0x00020104;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MAXIMUM_LIST_SIZE = 0x01010104;
 // The driver's own object: the management driver's interface version it bound with.
 constexpr ULONG kOidKranmanInterface = 0xFF010200;
-constexpr uint32_t kHardwareReady = 0;
-constexpr uint32_t kMediaConnected = 0;
 
 uint32_t queryDword(ndis::Host& host, ndis::MiniportAdapter& miniport, ULONG oid) {
     uint32_t value = 0;
@@ -39,8 +28,10 @@ AdapterReadout ReadAdapter(ndis::Host& host, ndis::MiniportAdapter& miniport,
         host.query(miniport, OID_GEN_VENDOR_DESCRIPTION, description, sizeof description - 1);
     if (text.status == NDIS_STATUS_SUCCESS)
         r.description = description;
-    r.hardwareReady = queryDword(host, miniport, OID_GEN_HARDWARE_STATUS) == kHardwareReady;
-    r.connected = queryDword(host, miniport, OID_GEN_MEDIA_CONNECT_STATUS) == kMediaConnected;
+    r.hardwareReady =
+        queryDword(host, miniport, OID_GEN_HARDWARE_STATUS) == NdisHardwareStatusReady;
+    r.connected =
+        queryDword(host, miniport, OID_GEN_MEDIA_CONNECT_STATUS) == NdisMediaStateConnected;
     // The object counts in units of 100 bit/s.
     r.linkSpeedKbit = queryDword(host, miniport, OID_GEN_LINK_SPEED) / 10;
     r.multicastMost = queryDword(host, miniport, OID_802_3_MAXIMUM_LIST_SIZE);

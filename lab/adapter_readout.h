@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 #include "outside/devlink/device_channel.h"
 #include "platform/ndis/host.h"
 
@@ -36,10 +36,5 @@ AdapterReadout ReadAdapter(ndis::Host& host, ndis::MiniportAdapter& miniport,
 void SetPacketFilter(ndis::Host& host, ndis::MiniportAdapter& miniport, uint32_t filter);
 // The station address as a protocol asks for it; zero when the query failed.
 std::array<uint8_t, 6> QueryStationAddress(ndis::Host& host, ndis::MiniportAdapter& miniport);
-
-// Packet filter bits.
-constexpr uint32_t kFilterDirected = 0x0001;
-constexpr uint32_t kFilterAllMulticast = 0x0004;
-constexpr uint32_t kFilterBroadcast = 0x0008;
 
 }  // namespace lab

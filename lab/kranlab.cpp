@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -28,13 +29,14 @@ struct Options {
     // 0: live, until Ctrl-C or the seconds have passed.
     int rounds = 0;
     int seconds = 0;
+    int seed = -1;  // the losses' seed; -1: a fresh one
     lab::LabFault fault = lab::LabFault::None;
     // The kernel's traffic through TAP interfaces instead of the lab's own frames.
     bool tap = false;
     std::string name = lab::LabNames::kDefaultPrefix;
 };
 
-constexpr int kMaxAdapters = 4;
+constexpr int kMaxAdapters = 16;
 // A hang check every so many rounds of counted traffic; live, every two seconds as the
 // host's periodic timer.
 constexpr int kRoundsPerHangCheck = 20;
@@ -52,12 +54,13 @@ void usage() {
     std::printf(
         "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
         "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
-        "               [--tap] [--name PREFIX]\n"
+        "               [--radiotap] [--loss PERCENT [--seed N]] [--tap] [--name PREFIX]\n"
         "  --registry FILE  registry database to use (default: a private in-memory one);\n"
         "                   the adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
         "  --files DIR      where the driver finds its firmware image (default: the build's)\n"
-        "  --adapters N     emulated cards, 1 to 4 (default 2)\n"
+        "  --adapters N     emulated cards, 1 to 16 (default 2): I/O 0x300, 0x340, ...,\n"
+        "                   interrupts 10, 11, ...\n"
         "  --adhoc          the first adapter starts an IBSS the others join, instead of\n"
         "                   all joining the access point's network\n"
         "  --rounds N       N rounds of traffic, each adapter sending to the next, then halt;\n"
@@ -67,6 +70,9 @@ void usage() {
         "                   removed, at the second hang check and is put back after the\n"
         "                   fourth; the run must last 80 rounds or 8 seconds\n"
         "  --capture FILE   writes every frame on the air to FILE (pcap, 802.11)\n"
+        "  --radiotap       the capture's frames carry radiotap headers (channel, signal)\n"
+        "  --loss PERCENT   every link loses that share of frames, 0 to 50 (default 0)\n"
+        "  --seed N         the losses' seed (default: a fresh one, printed)\n"
         "  --tap            (root) binds adapter N to the TAP interface kranN in the network\n"
         "                   namespace kranlabN with the address 10.36.0.N/24, and carries\n"
         "                   the kernel's traffic live instead of the lab's own frames\n"
@@ -95,8 +101,8 @@ bool number(const std::string& text, int low, int high, int& out) {
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--adhoc" || arg == "--tap") {
-            (arg == "--tap" ? o.tap : o.world.adHoc) = true;
+        if (arg == "--adhoc" || arg == "--tap" || arg == "--radiotap") {
+            (arg == "--tap" ? o.tap : arg == "--adhoc" ? o.world.adHoc : o.world.radiotap) = true;
             continue;
         }
         std::string* target = arg == "--registry"  ? &o.registry
@@ -115,7 +121,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.fault = kind == "fatal" ? lab::LabFault::Fatal : lab::LabFault::Removal;
             continue;
         }
-        const bool counted = arg == "--adapters" || arg == "--rounds" || arg == "--seconds";
+        const bool counted = arg == "--adapters" || arg == "--rounds" || arg == "--seconds" ||
+                             arg == "--loss" || arg == "--seed";
         if ((!target && !counted) || i + 1 == argc) {
             if (arg != "--help" && arg != "-h")
                 std::fprintf(stderr, "kranlab: bad argument %s\n", arg.c_str());
@@ -127,6 +134,8 @@ bool parse(int argc, char** argv, Options& o) {
             *target = value;
         } else if (!(arg == "--adapters" ? number(value, 1, kMaxAdapters, o.world.adapters)
                      : arg == "--rounds" ? number(value, 1, 1000000, o.rounds)
+                     : arg == "--loss"   ? number(value, 0, 50, o.world.lossPercent)
+                     : arg == "--seed"   ? number(value, 0, INT32_MAX, o.seed)
                                          : number(value, 1, 86400, o.seconds))) {
             std::fprintf(stderr, "kranlab: %s %s is out of range\n", arg.c_str(), value.c_str());
             usage();
@@ -142,6 +151,12 @@ bool parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "kranlab: --name %s: 1 to 10 of a-z, 0-9, - and _\n", o.name.c_str());
         usage();
         return false;
+    }
+    if (o.world.lossPercent != 0) {
+        o.world.lossSeed =
+            o.seed >= 0 ? static_cast<uint32_t>(o.seed) : std::random_device{}() % 1000000;
+        std::printf("kranlab: %d%% of frames lost on every link, --seed %u replays them\n",
+                    o.world.lossPercent, o.world.lossSeed);
     }
     const int rounds = kChecksToInjectAndClear * kRoundsPerHangCheck;
     const auto seconds = kChecksToInjectAndClear * kHangCheckInterval.count();

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <filesystem>
+#include <numeric>
 
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/registers.h"
@@ -36,9 +37,11 @@ constexpr uint8_t kAdHocChannel = 3;
 constexpr uint16_t kLabEtherType = 0x88B5;
 // Air time between rounds, so that a capture shows the frames spread out.
 constexpr uint64_t kRoundMicroseconds = 1000;
-constexpr uint32_t kDirectedAndBroadcast = kFilterDirected | kFilterBroadcast;
+constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
+constexpr int kJoinAttempts = 3;
+constexpr uint32_t kDirectedAndBroadcast = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
-constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | kFilterAllMulticast;
+constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | NDIS_PACKET_TYPE_ALL_MULTICAST;
 
 std::array<uint8_t, 4> labAddress(size_t n) {
     return {10, 36, 0, static_cast<uint8_t>(n)};
@@ -102,13 +105,17 @@ bool World::start(const WorldOptions& options, std::string& error) {
         neighbours_.push_back(
             std::make_unique<emulator::AccessPoint>(medium_, n.bssid, n.ssid, n.channel));
     if (!options.capture.empty()) {
-        capture_ = emulator::PcapCapture::create(options.capture);
+        capture_ = emulator::PcapCapture::create(
+            options.capture, options.radiotap ? emulator::PcapCapture::Format::Radiotap
+                                              : emulator::PcapCapture::Format::Bare);
         if (!capture_) {
             error = "cannot create the capture file " + options.capture;
             return false;
         }
         medium_.setTap(capture_.get());
     }
+    medium_.setLoss(options.lossPercent / 100.0);
+    medium_.seedLoss(options.lossSeed);
     host_ = std::make_unique<ndis::Host>(ndis::HostOptions{.fileDirectory = options.files});
     for (int i = 0; i < options.adapters; ++i) {
         LabAdapter a;
@@ -160,16 +167,20 @@ const std::string& World::networkName() const {
     return options_.adHoc ? kLabAdHoc : kLabNet;
 }
 
+// On an air that loses frames a scan can miss the network (its probes are broadcasts, sent
+// without retries): the lab scans and joins again, as a user would.
 bool World::join(LabAdapter& a, std::string& error) {
-    if (!a.manager->scan()) {
-        error = "the scan failed";
-        return false;
+    for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
+        if (!a.manager->scan()) {
+            error = "the scan failed";
+        } else if (!a.manager->connect(networkName())) {
+            error = "joining " + networkName() + " failed";
+        } else {
+            error.clear();
+            return true;
+        }
     }
-    if (!a.manager->connect(networkName())) {
-        error = "joining " + networkName() + " failed";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool World::connect(std::string& error) {
@@ -203,16 +214,19 @@ void World::announceStations() {
 
 void World::round(size_t payload) {
     medium_.advance(kRoundMicroseconds);
+    // The frame is built once for the payload; each send writes its two addresses.
+    if (roundFrame_.size() != kRoundHeaderBytes + payload) {
+        roundFrame_.resize(kRoundHeaderBytes + payload);
+        roundFrame_[12] = kLabEtherType >> 8;
+        roundFrame_[13] = kLabEtherType & 0xFF;
+        std::iota(roundFrame_.begin() + kRoundHeaderBytes, roundFrame_.end(), uint8_t{0});
+    }
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& from = adapters_[i];
         const LabAdapter& to = adapters_[(i + 1) % adapters_.size()];
-        std::vector<uint8_t> frame(to.address.begin(), to.address.end());
-        frame.insert(frame.end(), from.address.begin(), from.address.end());
-        frame.push_back(kLabEtherType >> 8);
-        frame.push_back(kLabEtherType & 0xFF);
-        for (size_t k = 0; k < payload; ++k)
-            frame.push_back(uint8_t(k));
-        send(from, frame);
+        std::copy(to.address.begin(), to.address.end(), roundFrame_.begin());
+        std::copy(from.address.begin(), from.address.end(), roundFrame_.begin() + 6);
+        send(from, roundFrame_);
     }
 }
 

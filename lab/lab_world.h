@@ -81,6 +81,9 @@ struct WorldOptions {
     int adapters = 2;
     bool adHoc = false;
     std::string capture;
+    bool radiotap = false;  // the capture's frames behind radiotap headers
+    int lossPercent = 0;    // of the frames on every link, drawn from lossSeed
+    uint32_t lossSeed = 0;
     std::string driver;
     std::string files;
     std::string parametersKey;
@@ -147,6 +150,7 @@ class World {
     // Outlives the adapters' readers, which signal it.
     std::unique_ptr<FramesArrived> framesArrived_;
     std::unique_ptr<emulator::PcapCapture> capture_;
+    std::vector<uint8_t> roundFrame_;  // the last round's frame, reused while its payload holds
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;
     std::unique_ptr<ndis::Host> host_;

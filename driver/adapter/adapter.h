@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "driver/engine/card_request.h"
-#include "driver/management/bss_description.h"
 #include "driver/stations/station_entry.h"
-#include "outside/kranman/kranman_interface.h"
+#include "interface/kranman/binding.h"
+#include "interface/kranman/bss_description.h"
+#include "interface/kranman/card_request.h"
 #include "platform/ndis/eth_filter.h"
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/packet.h"

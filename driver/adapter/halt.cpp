@@ -7,23 +7,23 @@
 void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     auto* a = static_cast<Adapter*>(MiniportAdapterContext);
 
-    // 1.-2. The card stops interrupting and is held.
+    // The card stops interrupting and is held.
     a->State = STATE_DEAD;
     SetInterruptMask(a, MASK_OFF);
     UpdateControl(a, HaltCard);
 
-    // 3. Every outstanding operation fails, each once; queued packets go back too.
+    // Every outstanding operation fails, each once; queued packets go back too.
     AbortAllRequests(a, REQ_STATUS_FAILED);
 
-    // 4. The management driver hears that the adapter is gone.
+    // The management driver hears that the adapter is gone.
     UnbindKranman(a);
 
-    // 5. Resources.
+    // Resources.
     NdisMDeregisterInterrupt(&a->Interrupt);
     NdisMDeregisterIoPortRange(a->MiniportHandle, a->IoBaseAddress, kCardPortCount,
                                reinterpret_cast<PVOID>(uintptr_t{a->PortBase}));
 
-    // 6. The adapter list; the wrapper goes with the last adapter.
+    // The adapter list; the wrapper goes with the last adapter.
     for (Adapter** link = &AdapterList; *link; link = &(*link)->Next) {
         if (*link == a) {
             *link = a->Next;
@@ -33,7 +33,7 @@ void MiniportHalt(NDIS_HANDLE MiniportAdapterContext) {
     if (!AdapterList)
         NdisTerminateWrapper(WrapperHandle, nullptr);
 
-    // 7. Memory.
+    // Memory.
     NdisFreeSpinLock(&a->Lock);
     FreeFirmwareImage(a);
     NdisFreeMemory(a, sizeof(Adapter), 0);

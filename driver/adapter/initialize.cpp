@@ -73,14 +73,14 @@ NDIS_STATUS Fail(Adapter* a, const Claims& claims, NDIS_ERROR_CODE code) {
 NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_MEDIUM MediumArray,
                                UINT MediumArraySize, NDIS_HANDLE MiniportAdapterHandle,
                                NDIS_HANDLE WrapperConfigurationContext) {
-    // 1. The 802.3 medium.
+    // The 802.3 medium.
     const PNDIS_MEDIUM end = MediumArray + MediumArraySize;
     const PNDIS_MEDIUM medium = std::find(MediumArray, end, NdisMedium802_3);
     if (medium == end)
         return NDIS_STATUS_UNSUPPORTED_MEDIA;
     *SelectedMediumIndex = static_cast<UINT>(medium - MediumArray);
 
-    // 2. The context; the adapter starts disconnected and says so.
+    // The context; the adapter starts disconnected and says so.
     PVOID block;
     if (NdisAllocateMemory(&block, sizeof(Adapter), 0, HighestAcceptableMax) != NDIS_STATUS_SUCCESS)
         return NDIS_STATUS_RESOURCES;
@@ -90,11 +90,11 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
     a->MediaState = MEDIA_CONNECTED;
     SetMediaState(a, MEDIA_DISCONNECTED);
 
-    // 3. Pools, lock and queues.
+    // Pools, lock and queues.
     PrepareContext(a);
     Claims claims;
 
-    // 4.-8. Configuration and resources.
+    // Configuration and resources.
     NDIS_STATUS status;
     NDIS_HANDLE configuration;
     NdisOpenConfiguration(&status, &configuration, WrapperConfigurationContext);
@@ -112,7 +112,7 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
     }
     NdisCloseConfiguration(configuration);
 
-    // 9.-11. Attributes, ports and interrupt.
+    // Attributes, ports and interrupt.
     NdisMSetAttributes(MiniportAdapterHandle, a, FALSE,
                        static_cast<NDIS_INTERFACE_TYPE>(a->BusType));
     PVOID portBase;
@@ -130,11 +130,11 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
         return Fail(a, claims, NDIS_ERROR_CODE_INTERRUPT_CONNECT);
     claims.interrupt = true;
 
-    // 12. The card must be present and alive.
+    // The card must be present and alive.
     if (!CardPresent(a))
         return Fail(a, claims, NDIS_ERROR_CODE_BAD_VERSION);
 
-    // 13. The firmware image, when asked for. A name too long for the loader's buffer
+    // The firmware image, when asked for. A name too long for the loader's buffer
     // cannot name the configured file: the image cannot be opened.
     if (a->ModeFlags & FLAG_DOWNLOAD) {
         if (!firmwareName.Fits || LoadFirmwareImage(a, &firmwareName.String) != NDIS_STATUS_SUCCESS)
@@ -143,21 +143,21 @@ NDIS_STATUS MiniportInitialize(PNDIS_STATUS, PUINT SelectedMediumIndex, PNDIS_ME
             return Fail(a, claims, NDIS_ERROR_CODE_HARDWARE_FAILURE);
     }
 
-    // 14. Start the card and read its identity.
+    // Start the card and read its identity.
     if (StartCard(a) != NDIS_STATUS_SUCCESS)
         return Fail(a, claims, NDIS_ERROR_CODE_HARDWARE_FAILURE);
 
-    // 15. The largest multicast list; its default when the card cannot say.
+    // The largest multicast list; its default when the card cannot say.
     uint16_t maxMulticast;
     a->MaxMulticast = GetShortAttributeSync(a, ATTR_MAX_MULTICAST, &maxMulticast) == SYNC_OK
                           ? maxMulticast
                           : kDefaultMaxMulticast;
 
-    // 16. The management driver.
+    // The management driver.
     if (BindKranman(a) != 0)
         return Fail(a, claims, NDIS_ERROR_CODE_DRIVER_FAILURE);
 
-    // 17.
+    // The adapter joins the driver's list.
     a->Next = AdapterList;
     AdapterList = a;
     return NDIS_STATUS_SUCCESS;

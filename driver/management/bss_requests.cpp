@@ -9,25 +9,21 @@
 #include "driver/hostif/hostif.h"
 #include "driver/management/card_requests.h"
 #include "driver/management/kranman_channel.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/management/scan.h"
 #include "driver/management/scan_entry.h"
 #include "driver/oids/media_state.h"
 #include "driver/stations/station_table.h"
 #include "driver/transmit/transmit.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
 constexpr uint32_t kEntryAt = 10;  // the join header's copy of the chosen entry
 constexpr uint8_t kAllOnes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-void Put16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 bool AllOnes(const uint8_t* address) {
     return std::memcmp(address, kAllOnes, 6) == 0;
 }
@@ -113,29 +109,32 @@ uint32_t CopyEntry(const uint8_t* entry, uint32_t size, const BssDescription& cr
         std::memcpy(out + ssidEnd + 2, criteria.Rates, rates);
         std::memcpy(out + ssidEnd + 2 + rates, entry + ssidEnd + 2 + oldRates,
                     size - ssidEnd - 2 - oldRates);
-        Put16(out + kScanEntryLengthOffset,
-              static_cast<uint16_t>(Get16(entry + kScanEntryLengthOffset) - oldRates + rates));
+        wire::WriteLe<uint16_t>(
+            out + kScanEntryLengthOffset,
+            static_cast<uint16_t>(wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset) -
+                                  oldRates + rates));
     } else {
         std::memcpy(out, entry, size);
     }
-    Put16(out + 20, criteria.Capability);
+    wire::WriteLe<uint16_t>(out + 20, criteria.Capability);
     return length;
 }
 
 uint32_t StartJoin(Adapter* a, CardRequest* r) {
     BssDescription criteria;
-    std::memcpy(&criteria, RequestBuffers(r).input(8), sizeof(criteria));
+    std::memcpy(&criteria, RequestBuffers(r).input(offsetof(JoinInput, Criteria)),
+                sizeof(criteria));
     const uint8_t* entry = a->ScanListValid ? SelectBss(a, criteria) : nullptr;
     if (!entry)
         return FinishLocal(a, r, RESULT_NO_MATCH);
     const uint32_t available = static_cast<uint32_t>(a->ScanWritePointer - entry);
-    const uint32_t size =
-        std::min(available, kScanEntryCountedFrom + Get16(entry + kScanEntryLengthOffset));
+    const uint32_t size = std::min(
+        available, kScanEntryCountedFrom + wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset));
     const uint32_t copied = CopyEntry(entry, size, criteria, r->InlineHeader + kEntryAt,
                                       sizeof(r->InlineHeader) - kEntryAt);
     if (!copied)
         return FinishLocal(a, r, REQ_STATUS_FAILED);
-    SetSubcommand(r, 5, static_cast<uint16_t>(kEntryAt + copied));
+    SetSubcommand(r, SUBCOMMAND_JOIN, static_cast<uint16_t>(kEntryAt + copied));
     a->ModeFlags &= ~FLAG_TX_ENABLED;
     return IssueCommand(a, r);
 }
@@ -146,10 +145,10 @@ void NextGeneratedBssid(Adapter* a, uint8_t* bssid) {
     uint16_t* g = a->BssidGenerator;
     if (!g[0] && !g[1] && !g[2])
         for (int i = 0; i < 3; ++i)
-            g[i] = Get16(a->MacAddress + 2 * i);
+            g[i] = wire::ReadLe<uint16_t>(a->MacAddress + 2 * i);
     for (int i = 0; i < 3; ++i) {
         g[i] = static_cast<uint16_t>(g[i] * 5821u + 1);
-        Put16(bssid + 2 * i, g[i]);
+        wire::WriteLe<uint16_t>(bssid + 2 * i, g[i]);
     }
     bssid[0] = static_cast<uint8_t>((bssid[0] & ~1) | 2);
 }
@@ -159,7 +158,7 @@ void AfterStart(Adapter* a, CardRequest* r, void*) {
         return;
     a->ModeFlags |= FLAG_TX_ENABLED | FLAG_IN_BSS;
     ParseScanEntry(r->InlineHeader + 8, r->HeaderLength - 8, &a->CurrentBss);
-    a->CurrentBss.JoinParameter = Get16(r->InlineHeader + 6);
+    a->CurrentBss.JoinParameter = wire::ReadLe<uint16_t>(r->InlineHeader + 6);
     a->CurrentBss.PresentFlags |= BSS_STARTED_HERE;
     const BssDescription& bss = a->CurrentBss;
     const bool ibss = bss.Capability & CAPABILITY_IBSS;
@@ -179,7 +178,7 @@ void AfterStart(Adapter* a, CardRequest* r, void*) {
 // --- leave ---
 
 uint32_t StartLeave(Adapter* a, CardRequest* r) {
-    if (RequestBuffers(r).in16(4)) {
+    if (RequestBuffers(r).in16(offsetof(LeaveInput, KeepOwnWords))) {
         a->DefaultTxWord = 0;
         KeepStations(a, STA_TX_PENDING);
     } else {
@@ -202,8 +201,12 @@ void AfterLeave(Adapter* a, CardRequest* r, void*) {
 
 // --- station requests ---
 
+// Every station request names its station at the same place.
+static_assert(offsetof(AuthenticateInput, Address) == offsetof(StationWordInput, Address) &&
+              offsetof(AssociateInput, Address) == offsetof(StationWordInput, Address));
+
 const uint8_t* Station(const CardRequest* r) {
-    return RequestBuffers(const_cast<CardRequest*>(r)).input(4);
+    return RequestBuffers(const_cast<CardRequest*>(r)).input(offsetof(StationWordInput, Address));
 }
 
 uint32_t AuthenticateResponse(Adapter* a, CardRequest* r) {
@@ -219,7 +222,7 @@ uint32_t AuthenticateResponse(Adapter* a, CardRequest* r) {
 void AfterAuthenticate(Adapter* a, CardRequest* r, void*) {
     if (r->Status != REQ_STATUS_SUCCESS)
         return;
-    const bool shared = RequestBuffers(r).in16(10) == 1;
+    const bool shared = RequestBuffers(r).in16(offsetof(AuthenticateInput, Algorithm)) == 1;
     UpdateStation(a, Station(r), ~(STA_AUTH_EVENT | (shared ? 0 : STA_SHARED_KEY)),
                   STA_AUTH | (shared ? STA_SHARED_KEY : 0));
 }
@@ -260,11 +263,14 @@ struct StationRequest {
 };
 
 constexpr StationRequest kStationRequests[] = {
-    {REQ_AUTHENTICATE, 6, 10, 14, AfterAuthenticate},
-    {REQ_DEAUTHENTICATE, 7, 8, 0, AfterDeauthenticate},
-    {REQ_ASSOCIATE, 8, 12, 16, AfterAssociate},
-    {REQ_REASSOCIATE, 9, 12, 16, AfterAssociate},
-    {REQ_DISASSOCIATE, 10, 8, 0, AfterDisassociate},
+    {REQ_AUTHENTICATE, SUBCOMMAND_AUTHENTICATE, 10, offsetof(AuthenticateInput, PayloadLength),
+     AfterAuthenticate},
+    {REQ_DEAUTHENTICATE, SUBCOMMAND_DEAUTHENTICATE, 8, 0, AfterDeauthenticate},
+    {REQ_ASSOCIATE, SUBCOMMAND_ASSOCIATE, 12, offsetof(AssociateInput, PayloadLength),
+     AfterAssociate},
+    {REQ_REASSOCIATE, SUBCOMMAND_REASSOCIATE, 12, offsetof(AssociateInput, PayloadLength),
+     AfterAssociate},
+    {REQ_DISASSOCIATE, SUBCOMMAND_DISASSOCIATE, 8, 0, AfterDisassociate},
 };
 
 // --- management frames ---
@@ -314,13 +320,13 @@ uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
     std::memcpy(frame + 10, a->MacAddress, 6);
     if (a->ModeFlags & FLAG_AP) {
         std::memcpy(address3, a->MacAddress, 6);
-        Put16(frame, 0x0200);
+        wire::WriteLe<uint16_t>(frame, 0x0200);
     } else if (a->ModeFlags & FLAG_IBSS) {
         std::memcpy(address3, a->CurrentBss.Bssid, 6);
-        Put16(frame, 0);
+        wire::WriteLe<uint16_t>(frame, 0);
     } else {
         std::memcpy(address1, a->CurrentBss.Bssid, 6);
-        Put16(frame, 0x0100);
+        wire::WriteLe<uint16_t>(frame, 0x0100);
     }
     const uint8_t* destination = (a->ModeFlags & (FLAG_AP | FLAG_IBSS)) ? address1 : address3;
     r->Station = ChargeTransmit(a, destination, &r->Param);
@@ -331,10 +337,11 @@ uint32_t StartSendFrame(Adapter* a, CardRequest* r) {
 
 bool PrepareJoin(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(8, sizeof(BssDescription)))
+    if (!io.hasInput(offsetof(JoinInput, Criteria), sizeof(BssDescription)))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    Put16(r->InlineHeader + 6, io.in16(4));
-    Put16(r->InlineHeader + 8, io.in16(8 + offsetof(BssDescription, JoinParameter)));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(offsetof(JoinInput, Word04)));
+    wire::WriteLe<uint16_t>(r->InlineHeader + 8, io.in16(offsetof(JoinInput, Criteria) +
+                                                         offsetof(BssDescription, JoinParameter)));
     r->Step = StartJoin;
     r->PostProcess = AfterJoin;
     return false;
@@ -344,23 +351,23 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     if (!io.hasInput(0, 0x4C))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    const uint32_t ssidLength = std::min(io.in32(0x28), 32u);
-    const uint32_t rates = std::min(io.in32(0x48), 16u);
-    const uint16_t capability = io.in16(0x36);
+    const uint32_t ssidLength = std::min(io.in32(offsetof(StartBssInput, SsidLength)), 32u);
+    const uint32_t rates = std::min(io.in32(offsetof(StartBssInput, RateCount)), 16u);
+    const uint16_t capability = io.in16(offsetof(StartBssInput, Capability));
     const bool ibss = capability & CAPABILITY_IBSS;
     uint8_t* h = r->InlineHeader;
-    Put16(h + 6, io.in16(0x2E));
+    wire::WriteLe<uint16_t>(h + 6, io.in16(offsetof(StartBssInput, JoinParameter)));
     if (ibss)
         NextGeneratedBssid(a, h + 8);
     else
         std::memcpy(h + 8, a->MacAddress, 6);
     const uint32_t body = ssidLength + rates + (ibss ? 23 : 27);
-    Put16(h + 14, 0);
-    Put16(h + 16, static_cast<uint16_t>(body));
+    wire::WriteLe<uint16_t>(h + 14, 0);
+    wire::WriteLe<uint16_t>(h + 16, static_cast<uint16_t>(body));
     uint8_t* b = h + 18;
     std::memset(b, 0, 8);
-    Put16(b + 8, io.in16(0x2C));
-    Put16(b + 10, capability);
+    wire::WriteLe<uint16_t>(b + 8, io.in16(offsetof(StartBssInput, BeaconInterval)));
+    wire::WriteLe<uint16_t>(b + 10, capability);
     uint32_t at = 12;
     b[at++] = 0;
     b[at++] = static_cast<uint8_t>(ssidLength);
@@ -370,33 +377,33 @@ bool PrepareStartBss(Adapter* a, CardRequest* r) {
     b[at++] = static_cast<uint8_t>(rates);
     CopyInput(r, 0x38, rates, 18 + at);
     at += rates;
-    const uint8_t ds[] = {3, 1, *io.input(0x30)};
+    const uint8_t ds[] = {3, 1, *io.input(offsetof(StartBssInput, Channel))};
     std::memcpy(b + at, ds, sizeof(ds));
     at += sizeof(ds);
     if (ibss) {
         const uint8_t set[] = {6, 2};
         std::memcpy(b + at, set, 2);
-        Put16(b + at + 2, io.in16(0x34));
+        wire::WriteLe<uint16_t>(b + at + 2, io.in16(offsetof(StartBssInput, AtimWindow)));
         at += 4;
     } else {
-        const uint8_t set[] = {4, 6, 0, *io.input(0x31)};
+        const uint8_t set[] = {4, 6, 0, *io.input(offsetof(StartBssInput, CfpPeriod))};
         std::memcpy(b + at, set, 4);
-        Put16(b + at + 4, io.in16(0x32));
-        Put16(b + at + 6, 0);
+        wire::WriteLe<uint16_t>(b + at + 4, io.in16(offsetof(StartBssInput, CfpMaxDuration)));
+        wire::WriteLe<uint16_t>(b + at + 6, 0);
         at += 8;
     }
-    SetSubcommand(r, 11, static_cast<uint16_t>(18 + body));
+    SetSubcommand(r, SUBCOMMAND_START_BSS, static_cast<uint16_t>(18 + body));
     r->PostProcess = AfterStart;
     return false;
 }
 
 bool PrepareLeave(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    if (!io.hasInput(6, 6))
+    if (!io.hasInput(offsetof(LeaveInput, Address), 6))
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    Put16(r->InlineHeader + 6, io.in16(4));
-    CopyInput(r, 6, 6, 8);
-    SetSubcommand(r, 0, AllOnes(io.input(6)) ? 8 : 14);
+    wire::WriteLe<uint16_t>(r->InlineHeader + 6, io.in16(offsetof(LeaveInput, KeepOwnWords)));
+    CopyInput(r, offsetof(LeaveInput, Address), 6, 8);
+    SetSubcommand(r, SUBCOMMAND_LEAVE, AllOnes(io.input(offsetof(LeaveInput, Address))) ? 8 : 14);
     r->Step = StartLeave;
     r->PostProcess = AfterLeave;
     return false;
@@ -409,8 +416,8 @@ bool PrepareStationRequest(Adapter*, CardRequest* r) {
             continue;
         uint32_t fields = s.fieldBytes;
         uint16_t subcommand = s.subcommand;
-        if (r->Code == REQ_DISASSOCIATE && io.in16(10) == 0) {
-            subcommand = 12;
+        if (r->Code == REQ_DISASSOCIATE && io.in16(offsetof(StationWordInput, Word)) == 0) {
+            subcommand = SUBCOMMAND_DISASSOCIATE_SILENT;
             fields = 6;
         }
         if (!io.hasInput(4, fields))

@@ -10,8 +10,9 @@
 
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ uint32_t AfterSet(Adapter* a, CardRequest* r) {
 uint32_t AfterLowSet(Adapter* a, CardRequest* r) {
     if (Refused(a))
         return FinishLocal(a, r, RESULT_REFUSED_OR_TOO_SMALL);
-    r->Param = static_cast<uint16_t>(RequestBuffers(r).in32(10) >> 16);
+    r->Param = static_cast<uint16_t>(RequestBuffers(r).in32(offsetof(AttributeInput, Value)) >> 16);
     return ShortCommand(a, r, static_cast<uint16_t>(CMD_SET_SHORT + Id(r)), true, AfterSet);
 }
 
@@ -94,10 +95,10 @@ uint32_t StartShortGet(Adapter* a, CardRequest* r) {
 uint32_t StartShortSet(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     if (Id(r) <= kShortLast) {
-        r->Param = io.in16(10);
+        r->Param = io.in16(offsetof(AttributeInput, Value));
         return ShortCommand(a, r, static_cast<uint16_t>(CMD_SET_SHORT + Id(r)), true, AfterSet);
     }
-    r->Param = static_cast<uint16_t>(io.in32(10));
+    r->Param = static_cast<uint16_t>(io.in32(offsetof(AttributeInput, Value)));
     return ShortCommand(a, r, CMD_SET_SHORT, true, AfterLowSet);
 }
 
@@ -127,7 +128,9 @@ uint32_t Subcommand13Response(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
     uint32_t n = 0;
     if (r->Status == REQ_STATUS_SUCCESS) {
-        n = std::min({kSubcommand13ReplyMax, uint32_t{io.in16(8)}, r->ResponseLength});
+        n = std::min({kSubcommand13ReplyMax,
+                      uint32_t{io.in16(offsetof(Subcommand13Input, ReplyLimit))},
+                      r->ResponseLength});
         if (!io.hasOutput(8, n)) {
             r->Status = RESULT_REFUSED_OR_TOO_SMALL;
             n = 0;
@@ -154,8 +157,8 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
     RequestBuffers io(r);
     const bool get = r->Code == REQ_GET_ATTRIBUTE;
     if (id <= kDwordLast) {
-        // A write needs its whole value: 2 bytes at 10 for a 16-bit id, 4 for a 32-bit one.
-        if (!get && !io.hasInput(10, id <= kShortLast ? 2 : 4))
+        // A write needs its whole value: 2 bytes for a 16-bit id, 4 for a 32-bit one.
+        if (!get && !io.hasInput(offsetof(AttributeInput, Value), id <= kShortLast ? 2 : 4))
             return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
         // Short accesses keep their id in the response handler's slot: they await none.
         r->AttributeId = id;
@@ -170,10 +173,11 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
         r->ResponseHandler = LongGetResponse;
         return false;
     }
-    const uint16_t length = io.in16(8);
-    if (!io.hasInput(10, length) || uint32_t{kLongHeaderBytes} + length > CMD_LENGTH_MAX)
+    const uint16_t length = io.in16(offsetof(AttributeInput, ValueLength));
+    if (!io.hasInput(offsetof(AttributeInput, Value), length) ||
+        uint32_t{kLongHeaderBytes} + length > CMD_LENGTH_MAX)
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    r->Payload = const_cast<uint8_t*>(io.input(10));
+    r->Payload = const_cast<uint8_t*>(io.input(offsetof(AttributeInput, Value)));
     r->PayloadLength = length;
     r->CommandWord = static_cast<uint16_t>(CMD_SET_LONG + kLongHeaderBytes + length);
     r->ResponseKind = kResponseKindLongSet;
@@ -183,19 +187,19 @@ bool PrepareCardAttribute(Adapter*, CardRequest* r, uint32_t id) {
 void PrepareSubcommand2(Adapter*, CardRequest* r) {
     const uint16_t word = RequestBuffers(r).in16(4);
     std::memcpy(r->InlineHeader + 6, &word, 2);
-    SetSubcommand(r, 2, 8);
+    SetSubcommand(r, SUBCOMMAND_2, 8);
 }
 
 // The unit (count + 6 bytes from input 6) goes as the payload.
 bool PrepareSubcommand13(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    const uint32_t length = uint32_t{io.in16(4)} + 6;
-    if (!io.hasInput(6, length) || 6 + length > CMD_LENGTH_MAX)
+    const uint32_t length = uint32_t{io.in16(offsetof(Subcommand13Input, Count))} + 6;
+    if (!io.hasInput(offsetof(Subcommand13Input, Word06), length) || 6 + length > CMD_LENGTH_MAX)
         return AnswerAtOnce(r, RESULT_REFUSED_OR_TOO_SMALL);
-    r->Payload = const_cast<uint8_t*>(io.input(6));
+    r->Payload = const_cast<uint8_t*>(io.input(offsetof(Subcommand13Input, Word06)));
     r->PayloadLength = static_cast<uint16_t>(length);
     r->ResponseHandler = Subcommand13Response;
-    SetSubcommand(r, 13, 6);
+    SetSubcommand(r, SUBCOMMAND_13, 6);
     return false;
 }
 

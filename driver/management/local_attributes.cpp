@@ -4,8 +4,9 @@
 
 #include "driver/engine/engine.h"
 #include "driver/hostif/hostif.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 
 namespace {
 
@@ -140,14 +141,14 @@ uint32_t ReadLocalAttribute(Adapter* a, CardRequest* r, uint32_t id) {
 
 uint32_t WriteLocalAttribute(Adapter* a, CardRequest* r, uint32_t id) {
     RequestBuffers io(r);
-    const uint16_t length = io.in16(8);
-    const bool present = io.hasInput(10, length);
+    const uint16_t length = io.in16(offsetof(AttributeInput, ValueLength));
+    const bool present = io.hasInput(offsetof(AttributeInput, Value), length);
     for (const FlagWrite& w : kFlagWrites) {
         if (w.id != id)
             continue;
         if (!present || length < 1)
             return RESULT_REFUSED_OR_TOO_SMALL;
-        if (*io.input(10))
+        if (*io.input(offsetof(AttributeInput, Value)))
             a->ModeFlags |= w.flag;
         else
             a->ModeFlags &= ~w.flag;
@@ -156,7 +157,7 @@ uint32_t WriteLocalAttribute(Adapter* a, CardRequest* r, uint32_t id) {
     if (id == kDefaultTxWordId) {
         if (!present || length < 2)
             return RESULT_REFUSED_OR_TOO_SMALL;
-        a->DefaultTxWord = io.in16(10);
+        a->DefaultTxWord = io.in16(offsetof(AttributeInput, Value));
         return REQ_STATUS_SUCCESS;
     }
     if (id == kHintNowId) {

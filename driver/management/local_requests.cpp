@@ -7,9 +7,10 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/management/local_attributes.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/stations/station_table.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uint32_t kLogTextMax = 256;
 template <typename Write>
 uint32_t ListStations(Adapter* a, CardRequest* r, uint32_t entryBytes, Write write) {
     RequestBuffers io(r);
-    const uint32_t maximum = io.in32(4);
+    const uint32_t maximum = io.in32(offsetof(ListInput, MaximumEntries));
     uint32_t total = 0, returned = 0;
     for (StationEntry* head : a->StationBuckets) {
         for (StationEntry* e = head; e; e = e->Next, ++total) {
@@ -66,7 +67,7 @@ uint32_t ReadCurrentBss(Adapter* a, CardRequest* r) {
 
 uint32_t ReadStationFlags(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
-    StationEntry* e = FindStation(a, io.input(4));
+    StationEntry* e = FindStation(a, io.input(offsetof(StationWordInput, Address)));
     if (!e)
         return FinishLocal(a, r, RESULT_NOTHING_FOUND);
     io.out32(4, e->Flags);
@@ -75,10 +76,10 @@ uint32_t ReadStationFlags(Adapter* a, CardRequest* r) {
 
 uint32_t SetStationWord(Adapter* a, CardRequest* r) {
     RequestBuffers io(r);
-    StationEntry* e = FindOrCreateStation(a, io.input(4));
+    StationEntry* e = FindOrCreateStation(a, io.input(offsetof(StationWordInput, Address)));
     if (!e)
         return FinishLocal(a, r, RESULT_NO_STATION);
-    const uint16_t word = io.in16(10);
+    const uint16_t word = io.in16(offsetof(StationWordInput, Word));
     e->TxWord = word;
     if (word != kNoTxWord) {
         e->Flags |= STA_OWN_WORD;

@@ -4,6 +4,7 @@
 
 #include "driver/engine/engine.h"
 #include "driver/management/requests.h"
+#include "interface/wire_bytes.h"
 
 bool RequestBuffers::hasInput(uint32_t offset, uint32_t bytes) const {
     return r_->Input && offset <= r_->InputLength && bytes <= r_->InputLength - offset;
@@ -22,24 +23,21 @@ uint8_t* RequestBuffers::output(uint32_t offset) const {
 }
 
 uint16_t RequestBuffers::in16(uint32_t offset) const {
-    if (!hasInput(offset, 2))
-        return 0;
-    const uint8_t* p = input(offset);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return hasInput(offset, 2) ? wire::ReadLe<uint16_t>(input(offset)) : 0;
 }
 
 uint32_t RequestBuffers::in32(uint32_t offset) const {
-    return hasInput(offset, 4) ? in16(offset) | (uint32_t{in16(offset + 2)} << 16) : 0;
+    return hasInput(offset, 4) ? wire::ReadLe<uint32_t>(input(offset)) : 0;
 }
 
 void RequestBuffers::out16(uint32_t offset, uint16_t value) const {
     if (hasOutput(offset, 2))
-        std::memcpy(output(offset), &value, 2);
+        wire::WriteLe<uint16_t>(output(offset), value);
 }
 
 void RequestBuffers::out32(uint32_t offset, uint32_t value) const {
     if (hasOutput(offset, 4))
-        std::memcpy(output(offset), &value, 4);
+        wire::WriteLe<uint32_t>(output(offset), value);
 }
 
 uint32_t FinishLocal(Adapter* a, CardRequest* r, uint32_t status) {

@@ -6,8 +6,9 @@
 #include "driver/management/card_requests.h"
 #include "driver/management/local_attributes.h"
 #include "driver/management/local_requests.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/scan.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr LocalRequest kLocalRequests[] = {
 // on cannot be named in the card's 16-bit id field: they go with the local ids, none of
 // which they are, and answer 4.
 bool PrepareAttribute(Adapter* a, CardRequest* r) {
-    const uint32_t id = RequestBuffers(r).in32(4);
+    const uint32_t id = RequestBuffers(r).in32(offsetof(AttributeInput, Id));
     if (id == 0)
         return AnswerAtOnce(r, RESULT_ATTRIBUTE_ZERO);
     if (id >= kLocalAttributeFirst) {

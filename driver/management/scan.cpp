@@ -9,21 +9,18 @@
 #include "driver/hostif/hostif.h"
 #include "driver/management/card_requests.h"
 #include "driver/management/kranman_channel.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/requests.h"
 #include "driver/management/scan_entry.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
-constexpr uint16_t kSubcommandScan = 4;
 constexpr uint32_t kMaxChannels = 16;
 constexpr uint32_t kMaxSsid = 32;
 constexpr uint32_t kMoreResults = 0x23u << 16;
 constexpr uint32_t kLeftBss = 0x25u << 16;
-
-void Put16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
 
 bool Seen(const Adapter* a, const uint8_t* bssid) {
     const uint32_t n = std::min(a->ScanSeenCount, kScanSeenMax);
@@ -90,7 +87,7 @@ uint32_t ScanResponse(Adapter* a, CardRequest* r) {
 uint32_t StartScan(Adapter* a, CardRequest* r) {
     if (a->ScanActive)
         return FinishLocal(a, r, RESULT_SCAN_RUNNING);
-    a->ScanActive = static_cast<uint8_t>(RequestBuffers(r).in16(0x34) + 1);
+    a->ScanActive = static_cast<uint8_t>(RequestBuffers(r).in16(offsetof(ScanInput, ScanType)) + 1);
     r->PostProcessContext = a;
     a->ScanListValid = 0;
     a->ScanEntryCount = 0;
@@ -116,28 +113,36 @@ void ForEachScanEntry(Adapter* a, Visit visit) {
 
 void PrepareScan(Adapter*, CardRequest* r) {
     RequestBuffers io(r);
-    const uint32_t channels = std::min(io.in32(0x4C), kMaxChannels);
-    const uint32_t ssidLength = std::min(io.in32(0x30), kMaxSsid);
-    r->Ticks = static_cast<uint16_t>(io.in32(0x54) * io.in32(0x4C) / 500 + 5);
+    const uint32_t channels = std::min(io.in32(offsetof(ScanInput, ChannelCount)), kMaxChannels);
+    const uint32_t ssidLength = std::min(io.in32(offsetof(ScanInput, SsidLength)), kMaxSsid);
+    r->Ticks = static_cast<uint16_t>(io.in32(offsetof(ScanInput, TimePerChannel)) *
+                                         io.in32(offsetof(ScanInput, ChannelCount)) / 500 +
+                                     5);
     uint8_t* h = r->InlineHeader;
-    Put16(h + 6, io.in16(4));
+    wire::WriteLe<uint16_t>(h + 6, io.in16(offsetof(ScanInput, Word04)));
     for (uint32_t i = 0; i < 4; ++i)
-        h[8 + i] = io.hasInput(8 + i, 1) ? *io.input(8 + i) : 0;
-    Put16(h + 12, io.in16(12));
-    Put16(h + 14, io.in16(0x34));
-    Put16(h + 16, io.in16(0x38));
-    Put16(h + 18, io.in16(0x50));
-    Put16(h + 20, io.in16(0x54));
-    Put16(h + 22, io.in16(0x58));
-    Put16(h + 24, static_cast<uint16_t>(channels));
+        h[8 + i] = io.hasInput(offsetof(ScanInput, Bytes08) + i, 1)
+                       ? *io.input(offsetof(ScanInput, Bytes08) + i)
+                       : 0;
+    wire::WriteLe<uint16_t>(h + 12, io.in16(offsetof(ScanInput, Word0C)));
+    wire::WriteLe<uint16_t>(h + 14, io.in16(offsetof(ScanInput, ScanType)));
+    wire::WriteLe<uint16_t>(h + 16, io.in16(offsetof(ScanInput, Word38)));
+    wire::WriteLe<uint16_t>(h + 18, io.in16(offsetof(ScanInput, Word50)));
+    wire::WriteLe<uint16_t>(h + 20, io.in16(offsetof(ScanInput, TimePerChannel)));
+    wire::WriteLe<uint16_t>(h + 22, io.in16(offsetof(ScanInput, Word58)));
+    wire::WriteLe<uint16_t>(h + 24, static_cast<uint16_t>(channels));
     uint32_t at = 26;
     for (uint32_t i = 0; i < channels; ++i)
-        h[at++] = io.hasInput(0x3C + i, 1) ? *io.input(0x3C + i) : 0;
+        h[at++] = io.hasInput(offsetof(ScanInput, Channels) + i, 1)
+                      ? *io.input(offsetof(ScanInput, Channels) + i)
+                      : 0;
     if (channels & 1)
         h[at++] = 0;
     for (uint32_t i = 0; i < ssidLength; ++i)
-        h[at++] = io.hasInput(0x0E + i, 1) ? *io.input(0x0E + i) : 0;
-    SetSubcommand(r, kSubcommandScan, static_cast<uint16_t>(at));
+        h[at++] = io.hasInput(offsetof(ScanInput, Ssid) + i, 1)
+                      ? *io.input(offsetof(ScanInput, Ssid) + i)
+                      : 0;
+    SetSubcommand(r, SUBCOMMAND_SCAN, static_cast<uint16_t>(at));
     r->Step = StartScan;
     r->ResponseHandler = ScanResponse;
     r->PostProcess = AfterScan;
@@ -150,7 +155,8 @@ uint32_t ReadScanList(Adapter* a, CardRequest* r) {
         io.out32(4, 0);
         return FinishLocal(a, r, RESULT_NO_SCAN_LIST);
     }
-    const uint32_t maximum = std::min(a->ScanEntryCount, io.in32(4));
+    const uint32_t maximum =
+        std::min(a->ScanEntryCount, io.in32(offsetof(ListInput, MaximumEntries)));
     uint32_t count = 0;
     ForEachScanEntry(a, [&](const uint8_t* e, uint32_t available) {
         const uint32_t at = 8 + count * sizeof(BssDescription);

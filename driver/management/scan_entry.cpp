@@ -1,4 +1,5 @@
 #include "driver/management/scan_entry.h"
+#include "interface/wire_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +13,6 @@ constexpr uint8_t IE_IBSS = 6;
 constexpr uint32_t kMaxSsid = 32;
 constexpr uint32_t kMaxRates = 16;
 constexpr uint32_t kMaxExtra = 64;
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Walks the elements of one entry without reading past its end.
 class ElementReader {
@@ -48,19 +45,20 @@ class ElementReader {
 }  // namespace
 
 uint32_t ScanEntrySize(const uint8_t* entry) {
-    return (kScanEntryCountedFrom + U16(entry + kScanEntryLengthOffset) + 1) & ~1u;
+    return (kScanEntryCountedFrom + wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset) + 1) &
+           ~1u;
 }
 
 void ParseScanEntry(const uint8_t* entry, uint32_t available, BssDescription* out) {
     std::memset(out, 0, sizeof(*out));
     if (available < kScanEntryFixedBytes)
         return;
-    const uint32_t end =
-        std::min(available, kScanEntryCountedFrom + U16(entry + kScanEntryLengthOffset));
+    const uint32_t end = std::min(
+        available, kScanEntryCountedFrom + wire::ReadLe<uint16_t>(entry + kScanEntryLengthOffset));
     std::memcpy(out->Bssid, entry, 6);
-    out->SignalWord = U16(entry + 6);
-    out->BeaconInterval = U16(entry + 18);
-    out->Capability = U16(entry + 20);
+    out->SignalWord = wire::ReadLe<uint16_t>(entry + 6);
+    out->BeaconInterval = wire::ReadLe<uint16_t>(entry + 18);
+    out->Capability = wire::ReadLe<uint16_t>(entry + 20);
     out->PresentFlags = BSS_PRESENT_ALWAYS;
     if (end < kScanEntryFixedBytes)
         return;
@@ -86,13 +84,13 @@ void ParseScanEntry(const uint8_t* entry, uint32_t available, BssDescription* ou
     if (cf && n >= 6) {
         out->CfpCount = cf[0];
         out->CfpPeriod = cf[1];
-        out->CfpMaxDuration = U16(cf + 2);
-        out->CfpDurationRemaining = U16(cf + 4);
+        out->CfpMaxDuration = wire::ReadLe<uint16_t>(cf + 2);
+        out->CfpDurationRemaining = wire::ReadLe<uint16_t>(cf + 4);
         out->PresentFlags |= BSS_PRESENT_CF;
     }
     const uint8_t* ibss = elements.next(IE_IBSS, &n);
     if (ibss && n >= 2) {
-        out->AtimWindow = U16(ibss);
+        out->AtimWindow = wire::ReadLe<uint16_t>(ibss);
         out->PresentFlags |= BSS_PRESENT_IBSS;
     }
     const uint8_t* extra = elements.rest(&n);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 
 // Fixed part: BSSID (6), SignalWord (2), L (2: bytes from offset 10 on), timestamp (8),
 // beacon interval (2), capability (2); the information elements follow at 22.

@@ -5,53 +5,88 @@
 
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
-#include "driver/management/request_codes.h"
 #include "driver/oids/oids.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
 constexpr ULONG kSupported[] = {
-    0x00010101, 0x00010102, 0x00010103, 0x00010104,
-    0x00010105, 0x00010106, 0x00010111, 0x00010113,
-    0x00010112, 0x00010107, 0x00010108, 0x00010109,
-    0x0001010A, 0x0001010B, 0x0001010C, 0x0001010D,
-    0x00010110, 0x0001010E, 0x0001010F, 0x00020101,
-    0x00020102, 0x00020103, 0x00020104, 0x00020105,
-    0x00020201, 0x00020202, 0x00020203, 0x00020204,
-    0x00020205, 0x00020206, 0x00020207, 0x00020208,
-    0x00020209, 0x0002020A, 0x0002020B, 0x0002020C,
-    0x0002020D, 0x0002020E, 0x01010101, 0x01010102,
-    0x01010103, 0x01010104, 0x01020101, 0x01020102,
-    0x01020103, 0x01020201, 0x01020202, 0x01020203,
-    0x01020204, 0x01020205, 0x01020206, 0x01020207,
-    0x00010114, 0x00010115, 0x00010116, OID_VENDOR_INTERFACE_VERSION,
+    OID_GEN_SUPPORTED_LIST,
+    OID_GEN_HARDWARE_STATUS,
+    OID_GEN_MEDIA_SUPPORTED,
+    OID_GEN_MEDIA_IN_USE,
+    OID_GEN_MAXIMUM_LOOKAHEAD,
+    OID_GEN_MAXIMUM_FRAME_SIZE,
+    OID_GEN_MAXIMUM_TOTAL_SIZE,
+    OID_GEN_MAC_OPTIONS,
+    OID_GEN_PROTOCOL_OPTIONS,
+    OID_GEN_LINK_SPEED,
+    OID_GEN_TRANSMIT_BUFFER_SPACE,
+    OID_GEN_RECEIVE_BUFFER_SPACE,
+    OID_GEN_TRANSMIT_BLOCK_SIZE,
+    OID_GEN_RECEIVE_BLOCK_SIZE,
+    OID_GEN_VENDOR_ID,
+    OID_GEN_VENDOR_DESCRIPTION,
+    OID_GEN_DRIVER_VERSION,
+    OID_GEN_CURRENT_PACKET_FILTER,
+    OID_GEN_CURRENT_LOOKAHEAD,
+    OID_GEN_XMIT_OK,
+    OID_GEN_RCV_OK,
+    OID_GEN_XMIT_ERROR,
+    OID_GEN_RCV_ERROR,
+    OID_GEN_RCV_NO_BUFFER,
+    OID_GEN_DIRECTED_BYTES_XMIT,
+    OID_GEN_DIRECTED_FRAMES_XMIT,
+    OID_GEN_MULTICAST_BYTES_XMIT,
+    OID_GEN_MULTICAST_FRAMES_XMIT,
+    OID_GEN_BROADCAST_BYTES_XMIT,
+    OID_GEN_BROADCAST_FRAMES_XMIT,
+    OID_GEN_DIRECTED_BYTES_RCV,
+    OID_GEN_DIRECTED_FRAMES_RCV,
+    OID_GEN_MULTICAST_BYTES_RCV,
+    OID_GEN_MULTICAST_FRAMES_RCV,
+    OID_GEN_BROADCAST_BYTES_RCV,
+    OID_GEN_BROADCAST_FRAMES_RCV,
+    OID_GEN_RCV_CRC_ERROR,
+    OID_GEN_TRANSMIT_QUEUE_LENGTH,
+    OID_802_3_PERMANENT_ADDRESS,
+    OID_802_3_CURRENT_ADDRESS,
+    OID_802_3_MULTICAST_LIST,
+    OID_802_3_MAXIMUM_LIST_SIZE,
+    OID_802_3_RCV_ERROR_ALIGNMENT,
+    OID_802_3_XMIT_ONE_COLLISION,
+    OID_802_3_XMIT_MORE_COLLISIONS,
+    OID_802_3_XMIT_DEFERRED,
+    OID_802_3_XMIT_MAX_COLLISIONS,
+    OID_802_3_RCV_OVERRUN,
+    OID_802_3_XMIT_UNDERRUN,
+    OID_802_3_XMIT_HEARTBEAT_FAILURE,
+    OID_802_3_XMIT_TIMES_CRS_LOST,
+    OID_802_3_XMIT_LATE_COLLISIONS,
+    OID_GEN_MEDIA_CONNECT_STATUS,
+    OID_GEN_MAXIMUM_SEND_PACKETS,
+    OID_GEN_VENDOR_DRIVER_VERSION,
+    OID_VENDOR_INTERFACE_VERSION,
 };
 static_assert(sizeof(kSupported) == 224);
 
 constexpr char kVendorDescription[] = "Orvek W362/W363 Wireless adapter";
 static_assert(sizeof(kVendorDescription) == 33);
 
-constexpr ULONG OID_GEN_HARDWARE_STATUS = 0x00010102;
-constexpr ULONG OID_GEN_LINK_SPEED = 0x00010107;
-constexpr ULONG OID_GEN_VENDOR_DESCRIPTION = 0x0001010D;
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_DRIVER_VERSION = 0x00010110;
-constexpr ULONG OID_GEN_MEDIA_CONNECT_STATUS = 0x00010114;
-constexpr ULONG OID_GEN_SUPPORTED_LIST = 0x00010101;
-constexpr ULONG OID_802_3_PERMANENT_ADDRESS = 0x01010101;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MAXIMUM_LIST_SIZE = 0x01010104;
-constexpr uint32_t ATTR_STATION_ADDRESS = 0x404;
-
 struct Constant {
     ULONG oid;
     uint32_t value;
 };
 constexpr Constant kConstants[] = {
-    {0x00010103, 0},        {0x00010104, 0},     {0x00010105, 1500}, {0x00010106, 1500},
-    {0x00010108, 0},        {0x00010109, 0},     {0x0001010A, 1538}, {0x0001010B, 1538},
-    {0x0001010C, 0xFFFFFF}, {0x0001010F, 1500},  {0x00010111, 1514}, {0x00010113, 15},
-    {0x00010115, 1},        {0x00010116, 0x124},
+    {OID_GEN_MEDIA_SUPPORTED, 0},        {OID_GEN_MEDIA_IN_USE, 0},
+    {OID_GEN_MAXIMUM_LOOKAHEAD, 1500},   {OID_GEN_MAXIMUM_FRAME_SIZE, 1500},
+    {OID_GEN_TRANSMIT_BUFFER_SPACE, 0},  {OID_GEN_RECEIVE_BUFFER_SPACE, 0},
+    {OID_GEN_TRANSMIT_BLOCK_SIZE, 1538}, {OID_GEN_RECEIVE_BLOCK_SIZE, 1538},
+    {OID_GEN_VENDOR_ID, 0xFFFFFF},       {OID_GEN_CURRENT_LOOKAHEAD, 1500},
+    {OID_GEN_MAXIMUM_TOTAL_SIZE, 1514},  {OID_GEN_MAC_OPTIONS, 15},
+    {OID_GEN_MAXIMUM_SEND_PACKETS, 1},   {OID_GEN_VENDOR_DRIVER_VERSION, 0x124},
 };
 
 struct Counter32 {
@@ -59,19 +94,19 @@ struct Counter32 {
     uint32_t Adapter::*field;
 };
 constexpr Counter32 kCounters32[] = {
-    {0x00020101, &Adapter::XmitOk},
-    {0x00020102, &Adapter::RcvOk},
-    {0x00020103, &Adapter::XmitError},
-    {0x00020104, &Adapter::RcvError},
-    {0x00020105, &Adapter::RcvNoBuffer},
-    {0x00020202, &Adapter::DirectedFramesXmit},
-    {0x00020204, &Adapter::MulticastFramesXmit},
-    {0x00020206, &Adapter::BroadcastFramesXmit},
-    {0x00020208, &Adapter::DirectedFramesRcv},
-    {0x0002020A, &Adapter::MulticastFramesRcv},
-    {0x0002020C, &Adapter::BroadcastFramesRcv},
-    {0x0002020D, &Adapter::RcvCrcError},
-    {0x0002020E, &Adapter::TransmitQueueLength},
+    {OID_GEN_XMIT_OK, &Adapter::XmitOk},
+    {OID_GEN_RCV_OK, &Adapter::RcvOk},
+    {OID_GEN_XMIT_ERROR, &Adapter::XmitError},
+    {OID_GEN_RCV_ERROR, &Adapter::RcvError},
+    {OID_GEN_RCV_NO_BUFFER, &Adapter::RcvNoBuffer},
+    {OID_GEN_DIRECTED_FRAMES_XMIT, &Adapter::DirectedFramesXmit},
+    {OID_GEN_MULTICAST_FRAMES_XMIT, &Adapter::MulticastFramesXmit},
+    {OID_GEN_BROADCAST_FRAMES_XMIT, &Adapter::BroadcastFramesXmit},
+    {OID_GEN_DIRECTED_FRAMES_RCV, &Adapter::DirectedFramesRcv},
+    {OID_GEN_MULTICAST_FRAMES_RCV, &Adapter::MulticastFramesRcv},
+    {OID_GEN_BROADCAST_FRAMES_RCV, &Adapter::BroadcastFramesRcv},
+    {OID_GEN_RCV_CRC_ERROR, &Adapter::RcvCrcError},
+    {OID_GEN_TRANSMIT_QUEUE_LENGTH, &Adapter::TransmitQueueLength},
     {OID_VENDOR_INTERFACE_VERSION, &Adapter::InterfaceVersion},
     {OID_GEN_CURRENT_PACKET_FILTER, &Adapter::PacketFilter},
     {OID_GEN_MEDIA_CONNECT_STATUS, &Adapter::MediaState},
@@ -82,15 +117,20 @@ struct Counter64 {
     uint64_t Adapter::*field;
 };
 constexpr Counter64 kCounters64[] = {
-    {0x00020201, &Adapter::DirectedBytesXmit},  {0x00020203, &Adapter::MulticastBytesXmit},
-    {0x00020205, &Adapter::BroadcastBytesXmit}, {0x00020207, &Adapter::DirectedBytesRcv},
-    {0x00020209, &Adapter::MulticastBytesRcv},  {0x0002020B, &Adapter::BroadcastBytesRcv},
+    {OID_GEN_DIRECTED_BYTES_XMIT, &Adapter::DirectedBytesXmit},
+    {OID_GEN_MULTICAST_BYTES_XMIT, &Adapter::MulticastBytesXmit},
+    {OID_GEN_BROADCAST_BYTES_XMIT, &Adapter::BroadcastBytesXmit},
+    {OID_GEN_DIRECTED_BYTES_RCV, &Adapter::DirectedBytesRcv},
+    {OID_GEN_MULTICAST_BYTES_RCV, &Adapter::MulticastBytesRcv},
+    {OID_GEN_BROADCAST_BYTES_RCV, &Adapter::BroadcastBytesRcv},
 };
 
 // The ten 802.3 statistics.
-constexpr ULONG kEthernetStatistics[] = {0x01020101, 0x01020102, 0x01020103, 0x01020201,
-                                         0x01020202, 0x01020203, 0x01020204, 0x01020205,
-                                         0x01020206, 0x01020207};
+constexpr ULONG kEthernetStatistics[] = {
+    OID_802_3_RCV_ERROR_ALIGNMENT, OID_802_3_XMIT_ONE_COLLISION,     OID_802_3_XMIT_MORE_COLLISIONS,
+    OID_802_3_XMIT_DEFERRED,       OID_802_3_XMIT_MAX_COLLISIONS,    OID_802_3_RCV_OVERRUN,
+    OID_802_3_XMIT_UNDERRUN,       OID_802_3_XMIT_HEARTBEAT_FAILURE, OID_802_3_XMIT_TIMES_CRS_LOST,
+    OID_802_3_XMIT_LATE_COLLISIONS};
 
 // The value of oid into value (at most 224 bytes); answers its length, 0 for no such object.
 uint32_t ValueOf(const Adapter* a, ULONG oid, uint8_t* value) {
@@ -155,13 +195,12 @@ NDIS_STATUS QueryStationAddress(Adapter* a, PVOID buffer, ULONG length, PULONG w
     // The attribute id travels in the record's own inline area, which the request leaves
     // alone for a long read until its header is built from it.
     uint8_t* input = r->InlineHeader + 64;
-    const uint32_t zero = 0, id = ATTR_STATION_ADDRESS;
-    std::memcpy(input, &zero, 4);
-    std::memcpy(input + 4, &id, 4);
+    wire::WriteLe<uint32_t>(input, 0);
+    wire::WriteLe<uint32_t>(input + offsetof(AttributeInput, Id), ATTR_STATION_ADDRESS);
     r->Code = REQ_GET_ATTRIBUTE;
     r->Flags = REQ_FLAG_NDIS | REQ_FLAG_QUERY;
     r->Input = input;
-    r->InputLength = 8;
+    r->InputLength = offsetof(AttributeInput, ValueLength);
     r->Output = buffer;
     r->OutputLength = 6;
     r->PostProcess = KeepStationAddress;

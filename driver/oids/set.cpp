@@ -5,24 +5,16 @@
 
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
-#include "driver/management/request_codes.h"
 #include "driver/oids/oids.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_CURRENT_LOOKAHEAD = 0x0001010F;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
+// The first filter bit the driver does not serve.
+constexpr uint32_t kSupportedFilter = NDIS_PACKET_TYPE_SOURCE_ROUTING;
 
-constexpr uint32_t NDIS_PACKET_TYPE_DIRECTED = 1;
-constexpr uint32_t NDIS_PACKET_TYPE_MULTICAST = 2;
-constexpr uint32_t NDIS_PACKET_TYPE_ALL_MULTICAST = 4;
-constexpr uint32_t NDIS_PACKET_TYPE_BROADCAST = 8;
-constexpr uint32_t kSupportedFilter = 16;
-
-constexpr uint32_t ATTR_ALL_MULTICAST = 9;
-constexpr uint32_t ATTR_MULTICAST_LIST = 0x403;
 constexpr uint8_t kVendorGroup[6] = {0x01, 0x5B, 0xD2, 0x00, 0x00, 0x00};
 
 uint32_t DropMaskOf(uint32_t f) {
@@ -68,12 +60,11 @@ NDIS_STATUS SubmitSet(Adapter* a, uint32_t code, const uint8_t* input, uint32_t 
 
 // Input of an attribute write: u32 0, u32 id, u16 value length, the value.
 uint32_t AttributeWrite(uint8_t* out, uint32_t id, const void* value, uint16_t length) {
-    const uint32_t zero = 0;
-    std::memcpy(out, &zero, 4);
-    std::memcpy(out + 4, &id, 4);
-    std::memcpy(out + 8, &length, 2);
-    std::memcpy(out + 10, value, length);
-    return 10u + length;
+    wire::WriteLe<uint32_t>(out, 0);
+    wire::WriteLe<uint32_t>(out + offsetof(AttributeInput, Id), id);
+    wire::WriteLe<uint16_t>(out + offsetof(AttributeInput, ValueLength), length);
+    std::memcpy(out + offsetof(AttributeInput, Value), value, length);
+    return offsetof(AttributeInput, Value) + length;
 }
 
 NDIS_STATUS SetPacketFilter(Adapter* a, uint32_t f) {

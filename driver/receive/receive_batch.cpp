@@ -10,6 +10,7 @@
 #include "driver/receive/receive.h"
 #include "driver/receive/vendor_ring.h"
 #include "driver/stations/station_table.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool Accept(Adapter* a, const uint8_t* da, uint32_t length) {
 
 // Handles one frame of n bytes in ReceiveBuffer; answers whether it was indicated.
 bool HandleFrame(Adapter* a, uint32_t n) {
-    a->LastRxInfo = static_cast<uint32_t>(a->ReceiveBuffer[0] | (a->ReceiveBuffer[1] << 8));
+    a->LastRxInfo = wire::ReadLe<uint16_t>(a->ReceiveBuffer);
     uint8_t* frame = a->ReceiveBuffer + kRecordPrefix;
     const uint32_t frameBytes = n - kRecordPrefix;
     // The maker's frames are told by bytes 24-29, the SNAP forms also need the EtherType.

@@ -55,7 +55,7 @@ bool RestartCard(Adapter* a) {
 
 NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterContext) {
     auto* a = static_cast<Adapter*>(MiniportAdapterContext);
-    // 1.-4.
+    // A card still there is hinted, if asked, and silenced; addresses are set again.
     if (!CardPresent(a))
         return CardGone(a);
     if (a->ModeFlags & FLAG_HINT_ON_RESET)
@@ -63,7 +63,7 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     *AddressingReset = TRUE;
     SetInterruptMask(a, MASK_OFF);
 
-    // 5.-7. The reset pulse and the loader poke.
+    // The reset pulse and the loader poke.
     LockAdapter(a);
     const uint16_t control = ReadRegister(a, REG_CONTROL);
     const uint16_t pulsed = static_cast<uint16_t>((control | 0x8060) & 0xFFE0);
@@ -80,7 +80,7 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     if (!CardPresent(a))
         return CardGone(a);
 
-    // 8.-12. What was pending.
+    // What was pending fails, and the adapter forgets its BSS.
     QueueLink foreign;
     InitializeQueue(&foreign);
     LockAdapter(a);
@@ -105,7 +105,7 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     a->ScanActive = 0;
     a->HangFlag = 0;
 
-    // 13.-15. The remembered requests complete whether or not the card restarts, so that
+    // The remembered requests complete whether or not the card restarts, so that
     // the reset leaves the driver holding nothing.
     if (a->KranmanReset)
         a->KranmanReset(a->KranmanContext);
@@ -123,7 +123,7 @@ NDIS_STATUS MiniportReset(PBOOLEAN AddressingReset, NDIS_HANDLE MiniportAdapterC
     if (!restarted)
         return NDIS_STATUS_HARD_ERRORS;
 
-    // 16.-17.
+    // The card wakes with interrupts on.
     UpdateControl(a, WakeRequest);
     a->InterruptsDisabled = 0;
     a->State = STATE_WAKING;

@@ -12,6 +12,7 @@
 #include "driver/management/scan_entry.h"
 #include "driver/stations/info_events.h"
 #include "driver/stations/station_table.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ constexpr uint16_t kLogType = 8;
 constexpr uint16_t kBssInfoType = 10;
 constexpr uint32_t kFixedBytes = 6;  // u32, then the type word
 constexpr uint32_t kDrainPiece = 138;
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t U32(const uint8_t* p) {
-    return U16(p) | (uint32_t{U16(p + 2)} << 16);
-}
 
 // Event record fields, filled from the event.
 enum Fields : uint32_t {
@@ -71,15 +65,15 @@ const TypeRule* RuleOf(uint16_t type) {
 
 void FillRecord(uint32_t fields, const uint8_t* e, KranmanEventRecord& r) {
     if (fields & DWORD_AT_0)
-        r.EventDword = U32(e);
+        r.EventDword = wire::ReadLe<uint32_t>(e);
     if (fields & ADDRESS_AT_8)
         std::memcpy(r.Address, e + 8, 6);
     if (fields & WORD1_AT_14)
-        r.Word1 = U16(e + 14);
+        r.Word1 = wire::ReadLe<uint16_t>(e + 14);
     if (fields & WORD2_AT_14)
-        r.Word2 = U16(e + 14);
+        r.Word2 = wire::ReadLe<uint16_t>(e + 14);
     if (fields & WORD3_AT_16)
-        r.Word3 = U16(e + 16);
+        r.Word3 = wire::ReadLe<uint16_t>(e + 16);
     if (fields & SECOND_AT_14)
         std::memcpy(r.SecondAddress, e + 14, 6);
 }
@@ -87,7 +81,7 @@ void FillRecord(uint32_t fields, const uint8_t* e, KranmanEventRecord& r) {
 // The association ends with a deauthentication or disassociation.
 void EndAssociation(Adapter* a, uint8_t* lastAddress, uint16_t* lastWord, const uint8_t* e) {
     std::memcpy(lastAddress, e + 8, 6);
-    *lastWord = U16(e + 14);
+    *lastWord = wire::ReadLe<uint16_t>(e + 14);
     if (a->ModeFlags & FLAG_ASSOCIATED)
         a->ModeFlags &= ~(FLAG_ASSOCIATED | FLAG_TX_ENABLED);
 }
@@ -137,7 +131,7 @@ uint32_t TakeInfoEvent(Adapter* a, CardRequest*) {
     NdisZeroMemory(e, kEventBufferBytes);
     const uint32_t n = ReadRegister(a, REG_DATA);
     ReadDataBytes(a, e, kFixedBytes);
-    uint16_t type = n >= kFixedBytes ? U16(e + 4) : kNoType;
+    uint16_t type = n >= kFixedBytes ? wire::ReadLe<uint16_t>(e + 4) : kNoType;
     bool stored = true;
     if (type == kLogType) {
         stored = StoreLogRecord(a, n);
@@ -164,9 +158,10 @@ uint32_t TakeInfoEvent(Adapter* a, CardRequest*) {
         }
         if (rule->updatesStation) {
             uint32_t keep = ~rule->clear;
-            if (type == 1 && U16(e + 14) == 0)
+            if (type == 1 && wire::ReadLe<uint16_t>(e + 14) == 0)
                 keep &= ~STA_SHARED_KEY;
-            const uint32_t set = rule->set | (type == 1 && U16(e + 14) ? STA_SHARED_KEY : 0);
+            const uint32_t set =
+                rule->set | (type == 1 && wire::ReadLe<uint16_t>(e + 14) ? STA_SHARED_KEY : 0);
             UpdateStation(a, e + 8, keep | STA_OWN_WORD, set);
         }
     }

@@ -6,6 +6,7 @@
 #include "driver/hostif/hostif.h"
 #include "driver/stations/station_table.h"
 #include "driver/transmit/transmit.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
@@ -22,24 +23,19 @@ bool AllOnes(const uint8_t* address) {
     return true;
 }
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void BuildTxHeader(Adapter* a, const uint8_t* destination, const uint8_t* source) {
     uint8_t* h = a->TxHeader;
     std::memcpy(h + 10, a->MacAddress, 6);
     if (a->ModeFlags & FLAG_AP) {
-        Put16(h, kControlFromDs);
+        wire::WriteLe<uint16_t>(h, kControlFromDs);
         std::memcpy(h + 4, destination, 6);
         std::memcpy(h + 16, source, 6);
     } else if (a->ModeFlags & FLAG_IBSS) {
-        Put16(h, 0);
+        wire::WriteLe<uint16_t>(h, 0);
         std::memcpy(h + 4, destination, 6);
         std::memcpy(h + 16, a->CurrentBss.Bssid, 6);
     } else {
-        Put16(h, kControlToDs);
+        wire::WriteLe<uint16_t>(h, kControlToDs);
         std::memcpy(h + 4, a->CurrentBss.Bssid, 6);
         std::memcpy(h + 16, destination, 6);
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 
 namespace emulator::agent {
 

@@ -1,5 +1,5 @@
 // The agent's reading of what clients send and its building of what it answers, on the wire
-// layout of simlogon/auth/auth_wire.h.
+// layout of interface/logon/auth_wire.h.
 #pragma once
 
 #include <cstdint>

@@ -13,12 +13,16 @@ namespace emulator {
 // On a little-endian host a word's low half is its first byte in memory.
 static_assert(std::endian::native == std::endian::little);
 
-// The head words, then the bytes as words, into words (its storage is reused). An odd last byte
-// takes a word of its own with a zero high half.
+// The head words, then the bytes as words, into words (its storage is reused: only words beyond
+// its old size are filled before they are written). An odd last byte takes a word of its own
+// with a zero high half.
 inline void headAndBytesToWords(std::initializer_list<uint16_t> head,
                                 std::span<const uint8_t> bytes, std::vector<uint16_t>& words) {
-    words.assign(head);
-    words.resize(head.size() + (bytes.size() + 1) / 2);
+    const size_t total = head.size() + (bytes.size() + 1) / 2;
+    words.resize(total);
+    std::copy(head.begin(), head.end(), words.begin());
+    if (bytes.size() % 2)
+        words.back() = 0;
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(words.data() + head.size()));
 }
 

@@ -24,6 +24,7 @@
 #include "emulator/card/smart_card_slot.h"
 #include "emulator/card/word_fifo.h"
 #include "emulator/radio/air.h"
+#include "emulator/radio/frame_header.h"
 #include "emulator/radio/medium.h"
 #include "platform/ndis/port_device.h"
 
@@ -130,8 +131,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // The air the card transmits into; none: frames sent are only recorded.
     void attachAir(Air* air) { air_ = air; }
-    // Attaches the card to the medium on channel and transmits into it; the firmware finds the
-    // medium's BSSs there. The medium must outlive the card. False when the medium refuses the
+    // Attaches the card to the medium on channel and transmits into it; the firmware hears the
+    // medium's management frames. The medium must outlive the card. False when the medium refuses the
     // attachment.
     bool attachMedium(Medium& medium, uint8_t channel);
     Medium* medium() const { return medium_; }
@@ -142,7 +143,13 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // A frame from the air. While running, the card keeps a data frame addressed to its station
     // address or to a group, and, once a BSS is set, only one of that BSS; promiscuous, it keeps
     // every frame. The receive information word the host reads is the signal.
+    // Management frames go to the firmware model; a retried frame heard before is dropped.
     void hear(std::span<const uint8_t> frame, uint16_t signal) override;
+    bool owns(const MacAddress& address) const override { return address == stationAddress_; }
+    void beaconDue() override;
+    // A frame the firmware sends itself (management), stamped with the card's next sequence
+    // number.
+    void sendOnAir(std::span<uint8_t> frame);
     // The BSS whose frames the card keeps; none: frames of any BSS.
     void setBssid(std::optional<MacAddress> bssid) { bssid_ = bssid; }
     const std::optional<MacAddress>& bssid() const { return bssid_; }
@@ -299,6 +306,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     Medium* medium_ = nullptr;
     SmartCardSlot* smartCard_ = nullptr;
     bool transmitting_ = false;  // inside a port access that sends into the air
+    SequenceCounter sequence_;
+    DuplicateFilter duplicates_;
     MacAddress stationAddress_{};
     std::optional<MacAddress> bssid_;
     bool promiscuous_ = false;

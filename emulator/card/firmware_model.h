@@ -27,6 +27,10 @@ class FirmwareModel {
     virtual Reply setLong(uint16_t id, std::span<const uint8_t> value) = 0;
     // A caller-built command block; it has no response, and unless a model acts on it, no effect.
     virtual void raw(std::span<const uint8_t>) {}
+    // A management frame the card's radio heard while running, with its signal.
+    virtual void heard(std::span<const uint8_t> /*frame*/, uint16_t /*signal*/) {}
+    // A beacon time the model asked the card's medium for.
+    virtual void beaconDue() {}
 };
 
 }  // namespace emulator

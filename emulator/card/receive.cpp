@@ -3,7 +3,7 @@
 
 #include "emulator/card/byte_words.h"
 #include "emulator/card/card.h"
-#include "emulator/card/dot11.h"
+#include "emulator/radio/frame_header.h"
 
 namespace emulator {
 namespace {
@@ -14,13 +14,13 @@ constexpr size_t kFrameHeadBytes = 4;
 // Where the BSSID sits, by the distribution-system bits; a frame between two distribution
 // systems names none.
 std::optional<size_t> bssidOffset(uint16_t control) {
-    switch (control & (dot11::kToDs | dot11::kFromDs)) {
+    switch (control & (kFrameToDs | kFrameFromDs)) {
         case 0:
-            return dot11::kAddress3;
-        case dot11::kToDs:
-            return dot11::kAddress1;
-        case dot11::kFromDs:
-            return dot11::kAddress2;
+            return kHeaderAddress3;
+        case kFrameToDs:
+            return kHeaderAddress1;
+        case kFrameFromDs:
+            return kHeaderAddress2;
         default:
             return std::nullopt;
     }
@@ -33,8 +33,21 @@ bool sameAddress(std::span<const uint8_t> frame, size_t at, const MacAddress& ad
 }  // namespace
 
 void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
-    if (state_ != CardState::Running || !keeps(frame))
+    if (state_ != CardState::Running)
         return;
+    const bool management =
+        frame.size() >= kFrameHeaderLength && (frameControlOf(frame) & kFrameTypeBits) == 0;
+    // Only frames the card takes pass its duplicate filter: on a crowded channel most are not.
+    if (!management && !keeps(frame))
+        return;
+    if (duplicates_.repeats(frame))
+        return;
+    if (management) {
+        if (model_)
+            model_->heard(frame, signal);
+        if (!keeps(frame))
+            return;
+    }
     WordRecord* record = frames_.add();
     if (!record)
         return;
@@ -48,22 +61,27 @@ void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
 bool Card::keeps(std::span<const uint8_t> frame) const {
     if (promiscuous_)
         return true;
-    if (frame.size() < dot11::kHeaderBytes)
+    if (frame.size() < kFrameHeaderLength)
         return false;
-    const uint16_t control = dot11::frameControl(frame);
-    if ((control & dot11::kTypeMask) != dot11::kTypeData)
+    const uint16_t control = frameControlOf(frame);
+    if ((control & kFrameTypeBits) != kFrameTypeData)
         return false;
-    const bool group = frame[dot11::kAddress1] & 0x01;
-    if (!group && !sameAddress(frame, dot11::kAddress1, stationAddress_))
+    const bool group = frame[kHeaderAddress1] & 0x01;
+    if (!group && !sameAddress(frame, kHeaderAddress1, stationAddress_))
         return false;
     // A group frame of its own that the access point relays to the BSS is not heard again.
-    const bool relayed = (control & (dot11::kToDs | dot11::kFromDs)) == dot11::kFromDs;
-    if (group && relayed && sameAddress(frame, dot11::kAddress3, stationAddress_))
+    const bool relayed = (control & (kFrameToDs | kFrameFromDs)) == kFrameFromDs;
+    if (group && relayed && sameAddress(frame, kHeaderAddress3, stationAddress_))
         return false;
     if (!bssid_)
         return true;
     const std::optional<size_t> at = bssidOffset(control);
     return at && sameAddress(frame, *at, *bssid_);
+}
+
+void Card::beaconDue() {
+    if (state_ == CardState::Running && model_)
+        model_->beaconDue();
 }
 
 void Card::injectRawFrame(uint16_t length, std::vector<uint16_t> words) {

@@ -5,9 +5,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "emulator/card/bss_body.h"
 #include "emulator/card/card.h"
-#include "emulator/radio/access_point.h"
+#include "emulator/radio/bss_body.h"
 #include "emulator/radio/medium.h"
 
 namespace emulator {
@@ -17,7 +16,7 @@ constexpr size_t kAddressBytes = 6;
 constexpr size_t kCommandUnitHeadBytes = 4;  // CLA INS P1 P2
 constexpr size_t kReaderHeaderBytes = 6;
 constexpr size_t kReaderUnitLength = 0;
-constexpr MacAddress kAllOnes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr uint64_t kTimeUnit = 1024;  // microseconds
 
 // Field offsets below count from the first byte after the subcommand word.
 constexpr size_t kScanChannelCount = 18;
@@ -89,7 +88,7 @@ std::vector<Reply> StationFirmware::leave(std::span<const uint8_t> fields) {
     leaveBss();
     if (fields.size() >= 2 + kAddressBytes) {
         const MacAddress address = addressAt(fields, 2);
-        if (address != kAllOnes)
+        if (address != kBroadcastAddress)
             setLong(kLongStationAddress, address);
     }
     return result(kResultOk);
@@ -100,8 +99,9 @@ std::vector<Reply> StationFirmware::acknowledge(std::span<const uint8_t>) {
     return result(kResultOk);
 }
 
-// Every BSS announced on the listed channels whose SSID matches (an empty SSID matches any),
-// in entries of at most kScanResponseBudget bytes per answer; the last answer carries result 0.
+// Every BSS that answers a probe on the listed channels and whose SSID matches (an empty SSID
+// matches any), in entries of at most kScanResponseBudget bytes per answer; the last answer
+// carries result 0. The card returns to its channel afterwards.
 std::vector<Reply> StationFirmware::scan(std::span<const uint8_t> fields) {
     const size_t count = readU16(fields, kScanChannelCount);
     const size_t ssidAt = kScanChannels + (count + 1) / 2 * 2;
@@ -110,18 +110,19 @@ std::vector<Reply> StationFirmware::scan(std::span<const uint8_t> fields) {
     const std::span<const uint8_t> channels = fields.subspan(kScanChannels, count);
     const std::span<const uint8_t> ssid =
         fields.size() > ssidAt ? fields.subspan(ssidAt) : std::span<const uint8_t>{};
+    const std::string wanted(ssid.begin(), ssid.end());
 
     std::vector<Reply> answers;
     std::vector<uint8_t> entries;
     std::vector<uint8_t> entry;
     uint16_t entriesKept = 0;
     const Medium* medium = card_.medium();
+    const std::optional<uint8_t> home = card_.channel();
     for (const uint8_t channel : channels) {
-        if (!medium)
-            break;
-        for (const Bss& bss : medium->bssesOn(channel)) {
-            const bool own = startedIbss_ && bssid_ == bss.bssid;
-            if (own || !matches(ssid, bss))
+        if (!medium || !Medium::isChannel(channel))
+            continue;
+        for (const Bss& bss : probe(channel, wanted, kBroadcastAddress)) {
+            if (!matches(ssid, bss))
                 continue;
             entry.clear();
             appendScanEntry(bss, medium->now(), entry);
@@ -134,28 +135,38 @@ std::vector<Reply> StationFirmware::scan(std::span<const uint8_t> fields) {
             ++entriesKept;
         }
     }
+    if (home)
+        card_.tune(*home);
     answers.push_back(scanAnswer(entriesKept, entries));
     answers.back().result = kResultOk;
     return answers;
 }
 
-// Joins the BSS of the scan entry when the medium announces it on the entry's channel.
+// Joins the BSS of the scan entry when it answers a probe on the entry's channel.
 std::vector<Reply> StationFirmware::join(std::span<const uint8_t> fields) {
     const std::optional<Bss> entry = parseScanEntry(fields.subspan(kJoinEntry));
     if (!entry)
         return result(kResultBadValue);
-    const Medium* medium = card_.medium();
-    const std::optional<Bss> bss = medium ? medium->findBss(entry->bssid) : std::nullopt;
-    if (!bss || bss->channel != entry->channel)
+    const std::optional<uint8_t> home = card_.channel();
+    std::optional<Bss> found;
+    if (card_.medium() && Medium::isChannel(entry->channel)) {
+        for (const Bss& bss : probe(entry->channel, entry->ssid, entry->bssid)) {
+            if (bss.bssid == entry->bssid && bss.channel == entry->channel)
+                found = bss;
+        }
+    }
+    if (home)
+        card_.tune(*home);
+    if (!found)
         return result(kResultNoSuchBss);
     leaveBss();
-    enter(*bss);
-    link_ = bss->isIbss() ? Link::Ibss : Link::Joined;
+    enter(*found);
+    link_ = found->isIbss() ? Link::Ibss : Link::Joined;
     return result(kResultOk);
 }
 
-// Starts an IBSS with the given BSSID and description and announces it on its channel; this
-// firmware cannot act as an access point.
+// Starts an IBSS with the given BSSID and description: it beacons on its channel and answers
+// probes. This firmware cannot act as an access point.
 std::vector<Reply> StationFirmware::startBss(std::span<const uint8_t> fields) {
     const size_t length = readU16(fields, kStartBodyLength);
     if (fields.size() < kStartBody + length)
@@ -169,7 +180,7 @@ std::vector<Reply> StationFirmware::startBss(std::span<const uint8_t> fields) {
     leaveBss();
     enter(*bss);
     if (Medium* medium = card_.medium())
-        medium->announce(card_, *bss);
+        medium->beaconEvery(card_, uint64_t{bss->beaconInterval} * kTimeUnit);
     startedIbss_ = true;
     link_ = Link::Ibss;
     return result(kResultOk);
@@ -178,13 +189,18 @@ std::vector<Reply> StationFirmware::startBss(std::span<const uint8_t> fields) {
 // Fields: the address, the algorithm word, a word this firmware does not use, then any payload.
 // The reply word is the status of the exchange.
 std::vector<Reply> StationFirmware::authenticate(std::span<const uint8_t> fields) {
-    const Peer to = peer(fields, Link::Joined);
-    if (!to.accessPoint)
-        return result(to.refusal);
+    if (const uint16_t refused = refusal(fields, Link::Joined))
+        return result(refused);
     const uint16_t algorithm = readU16(fields, kAddressBytes);
-    if (algorithm > 1)
-        return {{kResultAuthenticationRefused, word(kStatusUnsupportedAlgorithm)}};
-    to.accessPoint->disassociate(card_.stationAddress());
+    const std::optional<std::vector<uint8_t>> answer =
+        exchange(Management::Authentication, authenticationBody({algorithm, 1, kStatusSuccess}),
+                 Management::Authentication);
+    const std::optional<AuthenticationBody> reply =
+        answer ? parseAuthentication(*answer) : std::nullopt;
+    if (!reply)
+        return result(kResultNoSuchBss);
+    if (reply->status != kStatusSuccess)
+        return {{kResultAuthenticationRefused, word(reply->status)}};
     link_ = Link::Authenticated;
     raise(kInfoAuthentication, word(algorithm));
     return {{kResultOk, word(0)}};
@@ -192,10 +208,10 @@ std::vector<Reply> StationFirmware::authenticate(std::span<const uint8_t> fields
 
 // Fields: the address, then the reason word.
 std::vector<Reply> StationFirmware::deauthenticate(std::span<const uint8_t> fields) {
-    const Peer to = peer(fields, Link::Joined);
-    if (!to.accessPoint)
-        return result(to.refusal);
-    to.accessPoint->disassociate(card_.stationAddress());
+    if (const uint16_t refused = refusal(fields, Link::Joined))
+        return result(refused);
+    send(Management::Deauthentication, *bssid_, *bssid_,
+         reasonBody(readU16(fields, kAddressBytes)));
     link_ = Link::Joined;
     raise(kInfoDeauthentication, fields.subspan(kAddressBytes, 2));
     return result(kResultOk);
@@ -204,22 +220,38 @@ std::vector<Reply> StationFirmware::deauthenticate(std::span<const uint8_t> fiel
 // Fields: the address, six bytes (for a reassociation the previous access point), then any
 // payload.
 std::vector<Reply> StationFirmware::associate(std::span<const uint8_t> fields) {
-    return associateWith(fields, kInfoAssociation);
+    return associateWith(fields, Management::AssociationRequest, kInfoAssociation);
 }
 
 std::vector<Reply> StationFirmware::reassociate(std::span<const uint8_t> fields) {
-    return associateWith(fields, kInfoReassociation);
+    return associateWith(fields, Management::ReassociationRequest, kInfoReassociation);
 }
 
+// An access point that refuses the request has not authenticated the station.
 std::vector<Reply> StationFirmware::associateWith(std::span<const uint8_t> fields,
-                                                  uint16_t eventType) {
-    const Peer to = peer(fields, Link::Authenticated);
-    if (!to.accessPoint)
-        return result(to.refusal);
-    to.accessPoint->associate(card_.stationAddress());
+                                                  Management request, uint16_t eventType) {
+    if (const uint16_t refused = refusal(fields, Link::Authenticated))
+        return result(refused);
+    const bool again = request == Management::ReassociationRequest;
+    AssociationRequestBody body{.capability = kCapabilityEss,
+                                .listenInterval = 1,
+                                .currentAccessPoint = std::nullopt,
+                                .ssid = bss_->ssid,
+                                .rates = kStationRates};
+    if (again)
+        body.currentAccessPoint = addressAt(fields, kAddressBytes);
+    const std::optional<std::vector<uint8_t>> answer =
+        exchange(request, associationRequestBody(body),
+                 again ? Management::ReassociationResponse : Management::AssociationResponse);
+    const std::optional<AssociationResponseBody> reply =
+        answer ? parseAssociationResponse(*answer) : std::nullopt;
+    if (!reply)
+        return result(kResultNoSuchBss);
+    if (reply->status != kStatusSuccess)
+        return result(kResultNotAuthenticated);
     link_ = Link::Associated;
-    raise(eventType, eventType == kInfoReassociation ? fields.subspan(kAddressBytes, kAddressBytes)
-                                                     : std::span<const uint8_t>{});
+    raise(eventType,
+          again ? fields.subspan(kAddressBytes, kAddressBytes) : std::span<const uint8_t>{});
     return result(kResultOk);
 }
 
@@ -235,10 +267,9 @@ std::vector<Reply> StationFirmware::disassociate(std::span<const uint8_t> fields
 
 std::vector<Reply> StationFirmware::disassociateFor(std::span<const uint8_t> address,
                                                     uint16_t reason) {
-    const Peer to = peer(address, Link::Associated);
-    if (!to.accessPoint)
-        return result(to.refusal);
-    to.accessPoint->disassociate(card_.stationAddress());
+    if (const uint16_t refused = refusal(address, Link::Associated))
+        return result(refused);
+    send(Management::Disassociation, *bssid_, *bssid_, reasonBody(reason));
     link_ = Link::Authenticated;
     raise(kInfoDisassociation, word(reason));
     return result(kResultOk);
@@ -260,35 +291,133 @@ std::vector<Reply> StationFirmware::smartCard(std::span<const uint8_t> fields) {
     return {{kResultOk, slot->transmit(unit)}};
 }
 
-StationFirmware::Peer StationFirmware::peer(std::span<const uint8_t> address, Link least) const {
-    const bool infrastructure =
-        link_ == Link::Joined || link_ == Link::Authenticated || link_ == Link::Associated;
-    if (!infrastructure || addressAt(address, 0) != bssid_)
-        return {nullptr, kResultNotJoined};
-    if (least == Link::Authenticated && link_ == Link::Joined)
-        return {nullptr, kResultNotAuthenticated};
-    if (least == Link::Associated && link_ != Link::Associated)
-        return {nullptr, kResultNotAssociated};
-    const Medium* medium = card_.medium();
-    const std::optional<Bss> bss = medium ? medium->findBss(*bssid_) : std::nullopt;
-    if (!bss || !bss->accessPoint)
-        return {nullptr, kResultNoSuchBss};
-    return {bss->accessPoint, kResultOk};
+bool StationFirmware::infrastructure() const {
+    return link_ == Link::Joined || link_ == Link::Authenticated || link_ == Link::Associated;
 }
 
-// Ends the association with an access point and withdraws an IBSS this card started.
+uint16_t StationFirmware::refusal(std::span<const uint8_t> address, Link least) const {
+    if (!infrastructure() || addressAt(address, 0) != bssid_)
+        return kResultNotJoined;
+    if (least == Link::Authenticated && link_ == Link::Joined)
+        return kResultNotAuthenticated;
+    if (least == Link::Associated && link_ != Link::Associated)
+        return kResultNotAssociated;
+    return kResultOk;
+}
+
+std::vector<Bss> StationFirmware::probe(uint8_t channel, const std::string& ssid,
+                                        const MacAddress& bssid) {
+    card_.tune(channel);
+    probing_ = Probing{bssid, {}};
+    const std::vector<uint8_t> body = probeRequestBody(ssid, kStationRates);
+    for (int i = 0; i < kProbesPerChannel; ++i)
+        send(Management::ProbeRequest, kBroadcastAddress, bssid, body);
+    std::vector<Bss> found = std::move(probing_->found);
+    probing_.reset();
+    return found;
+}
+
+std::optional<std::vector<uint8_t>> StationFirmware::exchange(Management request,
+                                                              std::span<const uint8_t> body,
+                                                              Management answer) {
+    awaited_ = Awaited{answer, std::nullopt};
+    send(request, *bssid_, *bssid_, body);
+    std::optional<std::vector<uint8_t>> heard = std::move(awaited_->body);
+    awaited_.reset();
+    return heard;
+}
+
+void StationFirmware::send(Management subtype, const MacAddress& destination,
+                           const MacAddress& bssid, std::span<const uint8_t> body) {
+    writeManagementFrame({.subtype = subtype,
+                          .destination = destination,
+                          .source = card_.stationAddress(),
+                          .bssid = bssid,
+                          .body = body},
+                         frame_);
+    card_.sendOnAir(frame_);
+}
+
+void StationFirmware::heard(std::span<const uint8_t> bytes, uint16_t signal) {
+    const std::optional<ManagementFrame> frame = parseManagementFrame(bytes);
+    if (!frame || (!isGroup(frame->destination) && frame->destination != card_.stationAddress()))
+        return;
+    switch (frame->subtype) {
+        case Management::ProbeResponse:
+            if (probing_ && (isGroup(probing_->bssid) || probing_->bssid == frame->bssid)) {
+                std::optional<Bss> bss = parseBssBody(frame->body);
+                const bool known =
+                    std::any_of(probing_->found.begin(), probing_->found.end(),
+                                [&](const Bss& b) { return b.bssid == frame->bssid; });
+                if (bss && !known && Medium::isChannel(bss->channel)) {
+                    bss->bssid = frame->bssid;
+                    bss->signal = signal;
+                    probing_->found.push_back(std::move(*bss));
+                }
+            }
+            return;
+        case Management::ProbeRequest:
+            answerProbe(*frame);
+            return;
+        default:
+            if (bssid_ && frame->source == *bssid_ && frame->bssid == *bssid_)
+                hearFromBss(*frame);
+            return;
+    }
+}
+
+// Only the starter of an IBSS answers its probes.
+void StationFirmware::answerProbe(const ManagementFrame& request) {
+    if (!startedIbss_ || (!isGroup(request.bssid) && request.bssid != *bssid_))
+        return;
+    const std::optional<std::string> ssid = probedSsid(request.body);
+    if (!ssid || (!ssid->empty() && *ssid != bss_->ssid))
+        return;
+    std::vector<uint8_t> body;
+    appendBssBody(*bss_, card_.medium() ? card_.medium()->now() : 0, body);
+    send(Management::ProbeResponse, request.source, *bssid_, body);
+}
+
+// Answers the firmware waits for, and an access point that ends the station's standing.
+void StationFirmware::hearFromBss(const ManagementFrame& frame) {
+    if (awaited_ && !awaited_->body && awaited_->subtype == frame.subtype) {
+        awaited_->body.emplace(frame.body.begin(), frame.body.end());
+        return;
+    }
+    const std::optional<uint16_t> reason = parseReason(frame.body);
+    if (!reason || isGroup(frame.destination))
+        return;
+    if (frame.subtype == Management::Deauthentication &&
+        (link_ == Link::Authenticated || link_ == Link::Associated)) {
+        link_ = Link::Joined;
+        raise(kInfoDeauthentication, word(*reason));
+    } else if (frame.subtype == Management::Disassociation && link_ == Link::Associated) {
+        link_ = Link::Authenticated;
+        raise(kInfoDisassociation, word(*reason));
+    }
+}
+
+void StationFirmware::beaconDue() {
+    if (!startedIbss_)
+        return;
+    std::vector<uint8_t> body;
+    appendBssBody(*bss_, card_.medium() ? card_.medium()->now() : 0, body);
+    send(Management::Beacon, kBroadcastAddress, *bssid_, body);
+}
+
+// Ends the standing with an access point (a deauthentication on the BSS's channel) and the
+// beacons of an IBSS this card started.
 void StationFirmware::leaveBss() {
-    Medium* medium = card_.medium();
-    if (medium && bssid_) {
-        if (startedIbss_) {
-            medium->withdraw(*bssid_);
-        } else if (const std::optional<Bss> bss = medium->findBss(*bssid_);
-                   bss && bss->accessPoint) {
-            bss->accessPoint->disassociate(card_.stationAddress());
-        }
+    if (startedIbss_) {
+        if (Medium* medium = card_.medium())
+            medium->stopBeacons(card_);
+    } else if (link_ == Link::Authenticated || link_ == Link::Associated) {
+        card_.tune(bss_->channel);
+        send(Management::Deauthentication, *bssid_, *bssid_, reasonBody(kReasonLeaving));
     }
     startedIbss_ = false;
     bssid_.reset();
+    bss_.reset();
     card_.setBssid(std::nullopt);
     link_ = Link::None;
 }
@@ -297,6 +426,7 @@ void StationFirmware::enter(const Bss& bss) {
     card_.tune(bss.channel);
     card_.setBssid(bss.bssid);
     bssid_ = bss.bssid;
+    bss_ = bss;
 }
 
 void StationFirmware::raise(uint16_t type, std::span<const uint8_t> second) {

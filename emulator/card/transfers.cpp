@@ -6,7 +6,7 @@
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/byte_words.h"
 #include "emulator/card/card.h"
-#include "emulator/card/dot11.h"
+#include "emulator/radio/frame_header.h"
 
 namespace emulator {
 namespace {
@@ -24,7 +24,7 @@ constexpr TransferClass kTransferClasses[] = {
     {kCmdRaw, CommandClass::Raw, std::nullopt, 0},
     {kCmdManagement, CommandClass::Management, ResponseKind::Management, 6},
     // The tag and a whole 802.11 header.
-    {kCmdTransmit, CommandClass::Transmit, ResponseKind::TransmitStatus, 4 + dot11::kHeaderBytes},
+    {kCmdTransmit, CommandClass::Transmit, ResponseKind::TransmitStatus, 4 + kFrameHeaderLength},
 };
 
 constexpr uint8_t kTransmitInfoBytes[] = {kDefaultTransmitInfo & 0xFF, kDefaultTransmitInfo >> 8};
@@ -141,25 +141,32 @@ void Card::finishTransfer() {
 
     const TransferClass& transferClass = classOf(transfer.word);
     const CommandPlan& plan = transfer.plan;
-    const std::vector<Reply> replies =
-        plan.reply ? std::vector<Reply>{*plan.reply} : repliesTo(transferClass.kind, bytes);
+    const bool transmit = transferClass.kind == CommandClass::Transmit;
+    // A transmit's status is the same every time unless a plan gives one: kept once, so a frame
+    // sent allocates no replies.
+    static const Reply kSent{kResultOk,
+                             {std::begin(kTransmitInfoBytes), std::end(kTransmitInfoBytes)}};
+    std::vector<Reply> computed;
+    const std::span<const Reply> replies =
+        plan.reply ? std::span<const Reply>(&*plan.reply, 1)
+        : transmit ? std::span<const Reply>(&kSent, 1)
+                   : std::span<const Reply>(computed = repliesTo(transferClass.kind, bytes));
     // A transmit whose status reports a failure never reached the air.
-    if (transferClass.kind == CommandClass::Transmit && replies.front().result == kResultOk)
+    if (transmit && replies.front().result == kResultOk)
         transmitFrame(*transfer.txWord);
     const auto kind = transferClass.answer;
     if (!kind || plan.delivery == Delivery::Never)
         return;
-    std::vector<Response> answer;
-    for (const Reply& reply : replies) {
-        answer.push_back(
-            Response::of(*kind, plan.tag.value_or(readU32(bytes, 0)), reply.result, reply.bytes));
-    }
+    const uint32_t tag = plan.tag.value_or(readU32(bytes, 0));
     if (plan.delivery == Delivery::Held) {
+        std::vector<Response> answer;
+        for (const Reply& reply : replies)
+            answer.push_back(Response::of(*kind, tag, reply.result, reply.bytes));
         held_.push_back(std::move(answer));
         return;
     }
-    for (Response& response : answer)
-        responses_.push(std::move(response));
+    for (const Reply& reply : replies)
+        responses_.push(Response::of(*kind, tag, reply.result, reply.bytes));
 }
 
 std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {
@@ -184,7 +191,7 @@ std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> b
             model_->raw(bytes);
             return {};
         case CommandClass::Transmit:
-            return {{kResultOk, {std::begin(kTransmitInfoBytes), std::end(kTransmitInfoBytes)}}};
+            break;  // answered by finishTransfer
     }
     return {};
 }

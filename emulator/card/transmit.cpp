@@ -1,7 +1,7 @@
 // A frame the host gave with CMD_TRANSMIT goes out as a data frame: the card sets the type bits
-// and keeps the distribution-system bits the host chose.
+// and its sequence number and keeps the distribution-system bits the host chose.
 #include "emulator/card/card.h"
-#include "emulator/card/dot11.h"
+#include "emulator/radio/frame_header.h"
 
 namespace emulator {
 namespace {
@@ -12,18 +12,24 @@ constexpr size_t kTagBytes = 4;
 
 void Card::transmitFrame(uint16_t txWord) {
     const std::span<uint8_t> frame = std::span(bytes_).subspan(kTagBytes);
-    dot11::setFrameControl(frame,
-                           (dot11::frameControl(frame) & ~dot11::kTypeMask) | dot11::kTypeData);
-    if (air_) {
-        transmitting_ = true;
-        air_->transmit(*this, frame);
-        transmitting_ = false;
-    }
+    setFrameControl(frame, (frameControlOf(frame) & ~kFrameTypeBits) | kFrameTypeData);
+    sendOnAir(frame);
     if (recording_) {
         const uint32_t tag =
             static_cast<uint32_t>(bytes_[0] | bytes_[1] << 8 | bytes_[2] << 16 | bytes_[3] << 24);
         transmitted_.push_back({tag, txWord, {frame.begin(), frame.end()}});
     }
+}
+
+void Card::sendOnAir(std::span<uint8_t> frame) {
+    if (frame.size() >= kFrameHeaderLength)
+        sequence_.stamp(frame);
+    if (!air_)
+        return;
+    const bool outer = transmitting_;
+    transmitting_ = true;
+    air_->transmit(*this, frame);
+    transmitting_ = outer;
 }
 
 }  // namespace emulator

@@ -4,38 +4,76 @@
 #include <stdexcept>
 #include <utility>
 
+#include "emulator/radio/bss_body.h"
 #include "emulator/radio/data_frame.h"
+#include "emulator/radio/management_frame.h"
 
 namespace emulator {
+namespace {
+
+constexpr uint64_t kTimeUnit = 1024;  // microseconds
+
+bool isOpenOrSharedKey(uint16_t algorithm) {
+    return algorithm <= 1;
+}
+
+}  // namespace
 
 AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel)
-    : medium_(medium), bssid_(bssid), ssid_(std::move(ssid)), channel_(channel) {
+    : medium_(medium),
+      bssid_(bssid),
+      ssid_(std::move(ssid)),
+      channel_(channel),
+      bss_{.bssid = bssid_,
+           .ssid = ssid_,
+           .channel = channel_,
+           .capability = kCapabilityEss,
+           .rates = kAccessPointRates,
+           .beaconInterval = kAccessPointBeaconInterval} {
     if (!medium_.attach(*this, channel_))
         throw std::invalid_argument("access point channel outside 1-14");
-    medium_.announce(*this, {.bssid = bssid_,
-                             .ssid = ssid_,
-                             .channel = channel_,
-                             .capability = kCapabilityEss,
-                             .rates = kAccessPointRates,
-                             .beaconInterval = kAccessPointBeaconInterval,
-                             .accessPoint = this});
+    medium_.beaconEvery(*this, kAccessPointBeaconInterval * kTimeUnit);
 }
 
 AccessPoint::~AccessPoint() {
     medium_.detach(*this);
 }
 
-void AccessPoint::associate(const MacAddress& station) {
-    if (!isAssociated(station))
-        stations_.push_back(station);
+void AccessPoint::associate(const MacAddress& address) {
+    admit(address, Standing::Associated);
 }
 
-void AccessPoint::disassociate(const MacAddress& station) {
-    std::erase(stations_, station);
+void AccessPoint::disassociate(const MacAddress& address) {
+    if (Station* s = station(address))
+        s->standing = Standing::Authenticated;
 }
 
-bool AccessPoint::isAssociated(const MacAddress& station) const {
-    return std::find(stations_.begin(), stations_.end(), station) != stations_.end();
+bool AccessPoint::isAssociated(const MacAddress& address) const {
+    const Station* s = station(address);
+    return s && s->standing == Standing::Associated;
+}
+
+bool AccessPoint::isAuthenticated(const MacAddress& address) const {
+    return station(address) != nullptr;
+}
+
+AccessPoint::Station* AccessPoint::station(const MacAddress& address) {
+    return const_cast<Station*>(std::as_const(*this).station(address));
+}
+
+const AccessPoint::Station* AccessPoint::station(const MacAddress& address) const {
+    const auto it = std::find_if(stations_.begin(), stations_.end(),
+                                 [&](const Station& s) { return s.address == address; });
+    return it == stations_.end() ? nullptr : &*it;
+}
+
+void AccessPoint::admit(const MacAddress& address, Standing standing) {
+    Station* s = station(address);
+    if (!s)
+        s = &stations_.emplace_back(Station{address, standing, 0});
+    s->standing = standing;
+    if (standing == Standing::Associated && s->associationId == 0)
+        s->associationId = ++lastAssociationId_;
 }
 
 bool AccessPoint::inject(const MacAddress& destination, const MacAddress& source,
@@ -50,6 +88,86 @@ bool AccessPoint::inject(const MacAddress& destination, const MacAddress& source
 }
 
 void AccessPoint::hear(std::span<const uint8_t> frame, uint16_t) {
+    if (duplicates_.repeats(frame)) {
+        ++counters_.duplicates;
+        return;
+    }
+    if (frame.size() >= kFrameHeaderLength &&
+        (frameControlOf(frame) & kFrameTypeBits) == kFrameTypeManagement)
+        hearManagement(frame);
+    else
+        hearData(frame);
+}
+
+void AccessPoint::beaconDue() {
+    body_.clear();
+    appendBssBody(bss_, medium_.now(), body_);
+    sendManagement(Management::Beacon, kBroadcastAddress, body_);
+}
+
+void AccessPoint::hearManagement(std::span<const uint8_t> bytes) {
+    const std::optional<ManagementFrame> frame = parseManagementFrame(bytes);
+    if (!frame)
+        return;
+    if (frame->subtype == Management::ProbeRequest) {
+        const std::optional<std::string> ssid = probedSsid(frame->body);
+        const bool forUs = (isGroup(frame->destination) || frame->destination == bssid_) &&
+                           (isGroup(frame->bssid) || frame->bssid == bssid_);
+        if (forUs && ssid && (ssid->empty() || *ssid == ssid_)) {
+            body_.clear();
+            appendBssBody(bss_, medium_.now(), body_);
+            sendManagement(Management::ProbeResponse, frame->source, body_);
+        }
+        return;
+    }
+    if (frame->destination != bssid_ || frame->bssid != bssid_)
+        return;
+    const MacAddress& from = frame->source;
+    switch (frame->subtype) {
+        case Management::Authentication: {
+            const std::optional<AuthenticationBody> request = parseAuthentication(frame->body);
+            if (!request || request->transaction != 1)
+                return;
+            const bool accepted = isOpenOrSharedKey(request->algorithm);
+            if (accepted)
+                admit(from, Standing::Authenticated);
+            body_ = authenticationBody(
+                {request->algorithm, 2, accepted ? kStatusSuccess : kStatusAlgorithmUnsupported});
+            sendManagement(Management::Authentication, from, body_);
+            return;
+        }
+        case Management::AssociationRequest:
+        case Management::ReassociationRequest: {
+            const bool again = frame->subtype == Management::ReassociationRequest;
+            const std::optional<AssociationRequestBody> request =
+                parseAssociationRequest(frame->body, again);
+            if (!request)
+                return;
+            const bool accepted = isAuthenticated(from) && request->ssid == ssid_;
+            if (accepted)
+                admit(from, Standing::Associated);
+            body_ = associationResponseBody(
+                {.capability = kCapabilityEss,
+                 .status = accepted ? kStatusSuccess : kStatusRefused,
+                 .associationId = accepted ? station(from)->associationId : uint16_t(0),
+                 .rates = kAccessPointRates});
+            sendManagement(
+                again ? Management::ReassociationResponse : Management::AssociationResponse, from,
+                body_);
+            return;
+        }
+        case Management::Deauthentication:
+            std::erase_if(stations_, [&](const Station& s) { return s.address == from; });
+            return;
+        case Management::Disassociation:
+            disassociate(from);
+            return;
+        default:
+            return;
+    }
+}
+
+void AccessPoint::hearData(std::span<const uint8_t> frame) {
     const auto data = parseDataFrame(frame);
     if (!data || data->dsBits() != kFrameToDs || data->address1 != bssid_)
         return;
@@ -68,6 +186,18 @@ void AccessPoint::hear(std::span<const uint8_t> frame, uint16_t) {
         toWire(destination, source, data->body);
 }
 
+void AccessPoint::sendManagement(Management subtype, const MacAddress& destination,
+                                 std::span<const uint8_t> body) {
+    writeManagementFrame({.subtype = subtype,
+                          .destination = destination,
+                          .source = bssid_,
+                          .bssid = bssid_,
+                          .body = body},
+                         frame_);
+    sequence_.stamp(frame_);
+    medium_.transmit(*this, frame_);
+}
+
 void AccessPoint::sendFromDs(const MacAddress& destination, const MacAddress& source,
                              std::span<const uint8_t> body) {
     writeDataFrame({.frameControl = kFrameData | kFrameFromDs,
@@ -76,6 +206,7 @@ void AccessPoint::sendFromDs(const MacAddress& destination, const MacAddress& so
                     .address3 = source,
                     .body = body},
                    frame_);
+    sequence_.stamp(frame_);
     medium_.transmit(*this, frame_);
 }
 

@@ -1,5 +1,7 @@
-// An access point on the medium: it relays its stations' data frames to each other and
-// bridges them to a wired side given as Ethernet-style (DA, SA, body).
+// An access point on the medium: it beacons at its interval, answers probe requests,
+// authenticates and associates stations by the frames they send, relays its associated
+// stations' data frames to each other and bridges them to a wired side given as Ethernet-style
+// (DA, SA, body).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,10 @@
 #include <vector>
 
 #include "emulator/radio/air.h"
+#include "emulator/radio/bss.h"
+#include "emulator/radio/frame_header.h"
 #include "emulator/radio/mac_address.h"
+#include "emulator/radio/management_frame.h"
 #include "emulator/radio/medium.h"
 
 namespace emulator {
@@ -27,15 +32,16 @@ struct AccessPointCounters {
     uint64_t fromWire = 0;        // injected frames sent on the air
     uint64_t unassociated = 0;    // to-DS frames from stations that are not associated, dropped
     uint64_t unknownStation = 0;  // injected frames for stations that are not associated, dropped
+    uint64_t duplicates = 0;      // retried frames heard before, dropped
 };
 
 // What an access point announces besides its BSSID, SSID and channel.
 inline const std::vector<uint8_t> kAccessPointRates = {0x82, 0x84, 0x8B, 0x96};
-constexpr uint16_t kAccessPointBeaconInterval = 100;
+constexpr uint16_t kAccessPointBeaconInterval = 100;  // time units of 1024 us
 
 class AccessPoint : public AirEndpoint {
   public:
-    // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) and announces
+    // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) and beacons
     // its infrastructure BSS there until destroyed.
     AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel);
     AccessPoint(const AccessPoint&) = delete;
@@ -46,9 +52,13 @@ class AccessPoint : public AirEndpoint {
     const std::string& ssid() const { return ssid_; }
     uint8_t channel() const { return channel_; }
 
+    // What a station's frames have made of it; associate() and disassociate() set it directly.
     void associate(const MacAddress& station);
     void disassociate(const MacAddress& station);
     bool isAssociated(const MacAddress& station) const;
+    bool isAuthenticated(const MacAddress& station) const;
+    // The BSS its beacons and probe responses describe.
+    const Bss& bss() const { return bss_; }
 
     // The port must outlive the access point or be replaced first; nullptr removes it.
     void setWiredPort(WiredPort* port) { wired_ = port; }
@@ -59,10 +69,26 @@ class AccessPoint : public AirEndpoint {
                 std::span<const uint8_t> body);
 
     void hear(std::span<const uint8_t> frame, uint16_t signal) override;
+    bool owns(const MacAddress& address) const override { return address == bssid_; }
+    void beaconDue() override;
 
     const AccessPointCounters& counters() const { return counters_; }
 
   private:
+    enum class Standing { Authenticated, Associated };
+    struct Station {
+        MacAddress address;
+        Standing standing;
+        uint16_t associationId;
+    };
+
+    void hearManagement(std::span<const uint8_t> frame);
+    void hearData(std::span<const uint8_t> frame);
+    Station* station(const MacAddress& address);
+    const Station* station(const MacAddress& address) const;
+    void admit(const MacAddress& address, Standing standing);
+    void sendManagement(Management subtype, const MacAddress& destination,
+                        std::span<const uint8_t> body);
     void sendFromDs(const MacAddress& destination, const MacAddress& source,
                     std::span<const uint8_t> body);
     void toWire(const MacAddress& destination, const MacAddress& source,
@@ -72,9 +98,14 @@ class AccessPoint : public AirEndpoint {
     const MacAddress bssid_;
     const std::string ssid_;
     const uint8_t channel_;
-    std::vector<MacAddress> stations_;
+    const Bss bss_;
+    std::vector<Station> stations_;
+    uint16_t lastAssociationId_ = 0;
     WiredPort* wired_ = nullptr;
     std::vector<uint8_t> frame_;  // reused for every frame sent
+    std::vector<uint8_t> body_;
+    SequenceCounter sequence_;
+    DuplicateFilter duplicates_;
     AccessPointCounters counters_;
 };
 

@@ -7,15 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "emulator/radio/frame_header.h"
 #include "emulator/radio/mac_address.h"
 
 namespace emulator {
 
-constexpr uint16_t kFrameData = 0x0008;  // type data, subtype 0
-constexpr uint16_t kFrameToDs = 0x0100;
-constexpr uint16_t kFrameFromDs = 0x0200;
+constexpr uint16_t kFrameData = 0x0008;      // type data, subtype 0
 constexpr uint16_t kFrameTypeMask = 0x00FC;  // type and subtype bits
-constexpr uint16_t kFrameDsMask = 0x0300;
 constexpr size_t kDataHeaderLength = 24;
 
 struct DataFrame {

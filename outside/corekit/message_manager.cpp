@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "platform/win32/user/user.h"
+
 constinit TMESSAGEMANAGER MsgManG;
 
 int TMESSAGEMANAGER::Subscribe_hwnd(const char* topic, const char* message, HWND window) {
-    return window ? subscribe(topic, message, window, nullptr) : 0;
+    return IsWindow(window) ? subscribe(topic, message, window, nullptr) : 0;
 }
 
 int TMESSAGEMANAGER::Subscribe_callback(const char* topic, const char* message,
@@ -34,13 +36,20 @@ int TMESSAGEMANAGER::Unsubscribe(int id) {
     return 1;
 }
 
-bool TMESSAGEMANAGER::current(int id, Subscription& out) {
-    std::lock_guard guard(lock_);
-    auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                              [id](const Subscription& s) { return s.id == id; });
-    if (found == subscriptions_.end())
+bool TMESSAGEMANAGER::takeTurn(int id, Subscription& out) {
+    {
+        std::lock_guard guard(lock_);
+        auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                                  [id](const Subscription& s) { return s.id == id; });
+        if (found == subscriptions_.end())
+            return false;
+        out = *found;
+    }
+    // Asked outside the bus's lock, so the window system's lock never nests inside it.
+    if (out.window && !IsWindow(out.window)) {
+        Unsubscribe(id);
         return false;
-    out = *found;
+    }
     return true;
 }
 
@@ -62,7 +71,7 @@ int TMESSAGEMANAGER::Publish(const char* topic, const char* message, int msg, in
     int answer = 0;
     for (int id : ids) {
         Subscription s;
-        if (!current(id, s))
+        if (!takeTurn(id, s))
             continue;
         if (s.callback)
             answer = s.callback(msg, wParam, lParam);

@@ -4,6 +4,18 @@
 // Topics and names compare without regard to ASCII case. Delivery is synchronous, on the
 // publishing thread, in subscription order. The bus may be used from any thread, and a
 // subscriber may subscribe or unsubscribe from inside its delivery.
+//
+// A window subscription keeps the window's handle number, never the window: before each
+// delivery the bus asks the window system whether the handle still names a window, and a
+// window destroyed without Unsubscribe loses its subscription there (handle numbers are never
+// issued twice, so no later window receives it). A window destroyed between that check and
+// the send answers 0 from the window system.
+//
+// The bus holds no lock while it delivers, and Unsubscribe never waits for a delivery under
+// way on another thread: a dialog that unsubscribes on its own thread while another thread's
+// delivery waits for that thread to answer must not deadlock. So after Unsubscribe returns
+// no delivery to the subscription starts, on any thread; one that had started (its turn had
+// come) may still be running.
 #pragma once
 
 #include <mutex>
@@ -21,10 +33,11 @@ using WindowMessageSink = int (*)(HWND window, int msg, int wParam, int lParam);
 
 class COREKIT_API TMESSAGEMANAGER {
   public:
-    // A subscription id (from 1 up, never reused); 0 when an argument is null.
+    // A subscription id (from 1 up, never reused); 0 when an argument is null, or when the
+    // window is no window.
     int Subscribe_hwnd(const char* topic, const char* message, HWND window);
     int Subscribe_callback(const char* topic, const char* message, MessageCallback callback);
-    // 0 when id is not a current subscription.
+    // 0 when id is not a current subscription (never one, unsubscribed, or its window gone).
     int Unsubscribe(int id);
 
     // Delivers msg, wParam and lParam to every subscription of topic and message that is still
@@ -43,7 +56,9 @@ class COREKIT_API TMESSAGEMANAGER {
     };
 
     int subscribe(const char* topic, const char* message, HWND window, MessageCallback callback);
-    bool current(int id, Subscription& out);
+    // The subscription's turn: false when it is no longer current, or its window is gone
+    // (then the subscription ends).
+    bool takeTurn(int id, Subscription& out);
 
     std::mutex lock_;
     int lastId_ = 0;

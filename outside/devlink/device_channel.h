@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 
 namespace devlink {
 

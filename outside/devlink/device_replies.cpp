@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "outside/kranman/request_fields.h"
+#include "interface/wire_bytes.h"
 
 namespace devlink {
 
 namespace {
-
-using kranman::getField;
 
 constexpr size_t kAddressAt = 6;
 constexpr size_t kCurrentBssAt = 4;
@@ -28,7 +26,7 @@ bool succeeded(const DeviceReply& reply) {
 
 std::optional<Address> StationAddressOf(const DeviceReply& reply) {
     const Bytes& out = reply.output;
-    if (!succeeded(reply) || out.size() < kAddressAt + 6 || getField<uint16_t>(out, 4) != 6)
+    if (!succeeded(reply) || out.size() < kAddressAt + 6 || wire::ReadLeAt<uint16_t>(out, 4) != 6)
         return std::nullopt;
     Address a;
     std::copy_n(out.begin() + kAddressAt, a.size(), a.begin());
@@ -38,7 +36,7 @@ std::optional<Address> StationAddressOf(const DeviceReply& reply) {
 std::optional<uint32_t> CommandSequenceOf(const DeviceReply& reply) {
     if (!succeeded(reply) || reply.output.size() < kCommandSequenceAt + 4)
         return std::nullopt;
-    return getField<uint32_t>(reply.output, kCommandSequenceAt);
+    return wire::ReadLeAt<uint32_t>(reply.output, kCommandSequenceAt);
 }
 
 std::optional<BssDescription> CurrentBssOf(const DeviceReply& reply) {
@@ -53,7 +51,7 @@ std::optional<Bytes> ReaderAnswerOf(const DeviceReply& reply) {
     const Bytes& out = reply.output;
     if (!succeeded(reply) || out.size() < kReaderAnswerAt)
         return std::nullopt;
-    const size_t n = getField<uint16_t>(out, 4);
+    const size_t n = wire::ReadLeAt<uint16_t>(out, 4);
     if (out.size() - kReaderAnswerAt < n)
         return std::nullopt;
     return Bytes(out.begin() + kReaderAnswerAt, out.begin() + kReaderAnswerAt + n);
@@ -68,12 +66,12 @@ std::vector<StationWord> entriesOf(const DeviceReply& reply, size_t entryBytes) 
     if (!succeeded(reply) || out.size() < kStationsAt)
         return entries;
     const size_t held = (out.size() - kStationsAt) / entryBytes;
-    const size_t count = std::min<size_t>(getField<uint32_t>(out, 4), held);
+    const size_t count = std::min<size_t>(wire::ReadLeAt<uint32_t>(out, 4), held);
     for (size_t i = 0; i < count; ++i) {
         const size_t at = kStationsAt + i * entryBytes;
         StationWord e;
         std::copy_n(out.begin() + at, e.address.size(), e.address.begin());
-        e.word = getField<uint32_t>(out, at + 6);
+        e.word = wire::ReadLeAt<uint32_t>(out, at + 6);
         entries.push_back(e);
     }
     return entries;
@@ -93,7 +91,7 @@ std::optional<Bytes> VendorFrameOf(const DeviceReply& reply) {
     const Bytes& out = reply.output;
     if (!succeeded(reply) || out.size() < kVendorFrameAt)
         return std::nullopt;
-    const size_t n = getField<uint32_t>(out, 8);
+    const size_t n = wire::ReadLeAt<uint32_t>(out, 8);
     if (n == 0 || out.size() - kVendorFrameAt < n)
         return std::nullopt;
     return Bytes(out.begin() + kVendorFrameAt, out.begin() + kVendorFrameAt + n);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 #include "outside/devlink/device_channel.h"
 #include "outside/devlink/devlink_api.h"
 

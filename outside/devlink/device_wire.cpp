@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "outside/kranman/request_fields.h"
+#include "interface/wire_bytes.h"
 
 namespace devlink {
 
@@ -14,7 +14,7 @@ constexpr size_t kNameMost = 32;
 
 template <typename T>
 void put(Bytes& b, T value) {
-    kranman::putField<T>(b, b.size(), value);
+    wire::WriteLeAt<T>(b, b.size(), value);
 }
 
 // Reads fields in order; a read past the end fails the reader, and every later read too.
@@ -24,10 +24,8 @@ class Reader {
 
     template <typename T>
     T get() {
-        T value{};
-        if (auto b = take(sizeof(T)); !b.empty())
-            std::memcpy(&value, b.data(), sizeof(T));
-        return value;
+        auto b = take(sizeof(T));
+        return b.empty() ? T{} : wire::ReadLe<T>(b.data());
     }
     std::span<const uint8_t> take(size_t n) {
         if (!ok_ || bytes_.size() - at_ < n) {

@@ -8,12 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 #include "outside/devlink/device_channel.h"
 #include "outside/devlink/device_replies.h"
 #include "outside/devlink/socket_channel.h"
 #include "outside/devlink/station_announcement.h"
-#include "outside/kranman/request_fields.h"
 
 KRAN_COMM CommG;
 
@@ -60,7 +61,7 @@ struct EnvironmentChannel {
 
 Bytes attributeInput(uint32_t id) {
     Bytes in(4, 0);
-    kranman::putField<uint32_t>(in, 4, id);
+    wire::WriteLeAt<uint32_t>(in, offsetof(AttributeInput, Id), id);
     return in;
 }
 
@@ -118,9 +119,10 @@ std::optional<Bytes> exchange(devlink::DeviceChannel& channel, const uint8_t* un
         return std::nullopt;
     const auto count = static_cast<uint16_t>(length);
     Bytes input(6 + kReaderHeaderBytes, 0);
-    kranman::putField<uint16_t>(input, 4, count);
-    kranman::putField<uint16_t>(input, 6, count);
-    kranman::putField<uint16_t>(input, 8, static_cast<uint16_t>(kReplyMost));
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, Count), count);
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, Word06), count);
+    wire::WriteLeAt<uint16_t>(input, offsetof(Subcommand13Input, ReplyLimit),
+                              static_cast<uint16_t>(kReplyMost));
     input.insert(input.end(), unit, unit + length);
     auto reply = channel.request(REQ_SUBCOMMAND_13, std::move(input), 8 + kReplyMost);
     return reply ? devlink::ReaderAnswerOf(*reply) : std::nullopt;
@@ -217,7 +219,7 @@ void KRAN_COMM::addAdHocStations(devlink::DeviceChannel& channel, KRAN_COMM& nex
         channel.request(REQ_READ_CURRENT_BSS, Bytes(4, 0), 4 + sizeof(BssDescription));
     const auto bss = current ? devlink::CurrentBssOf(*current) : std::nullopt;
     Bytes in(8, 0);
-    kranman::putField<uint32_t>(in, 4, kStationTableMost);
+    wire::WriteLeAt<uint32_t>(in, offsetof(ListInput, MaximumEntries), kStationTableMost);
     const auto listing =
         channel.request(REQ_READ_STATIONS, in, 12 + kStationTableMost * kStationEntryBytes);
     const auto details =

@@ -1,4 +1,4 @@
-// The answer to the driver's binding request.
+// The answers to the driver's binding request and to the installer's running check.
 #include <cstring>
 
 #include "outside/kranman/adapter_context.h"
@@ -26,6 +26,14 @@ NTSTATUS Kranman::answerDeviceControl(PIRP irp) {
 NTSTATUS Kranman::bind(PIRP irp, const BindBehaviour& behaviour) {
     irp->IoStatus.Information = 0;
     const auto& control = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
+    if (control.IoControlCode == IOCTL_KRANMAN_RUNNING) {
+        if (control.OutputBufferLength < sizeof(KranmanRunningOutput))
+            return STATUS_INVALID_PARAMETER;
+        const KranmanRunningOutput running{behaviour.interfaceVersion, 1, {}};
+        std::memcpy(irp->AssociatedIrp.SystemBuffer, &running, sizeof(running));
+        irp->IoStatus.Information = sizeof(running);
+        return STATUS_SUCCESS;
+    }
     if (control.IoControlCode != IOCTL_KRANMAN_BIND)
         return STATUS_INVALID_DEVICE_REQUEST;
     if (control.InputBufferLength < sizeof(KranmanBindInput) ||

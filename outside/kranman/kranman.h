@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "outside/kranman/kranman_interface.h"
+#include "interface/kranman/binding.h"
 #include "outside/kranman/request.h"
 
 namespace kranman {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "driver/engine/card_request.h"
+#include "interface/kranman/card_request.h"
 
 #define KRANMAN_API __attribute__((visibility("default")))
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/management/request_codes.h"
-#include "outside/kranman/request_fields.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/kranman/request_layouts.h"
+#include "interface/wire_bytes.h"
 
 namespace kranman {
 
@@ -20,6 +21,13 @@ constexpr uint16_t kOpenSystem = 0;
 constexpr uint16_t kCapabilityIbss = 0x0002;
 constexpr uint16_t kBeaconInterval = 100;
 constexpr uint8_t kBasicRates[] = {0x82, 0x84, 0x0B, 0x16};
+
+// A request input's bytes: the record's first size bytes (all of it by default).
+template <typename Record>
+Bytes bytesOf(const Record& record, size_t size = sizeof(Record)) {
+    const auto* raw = reinterpret_cast<const uint8_t*>(&record);
+    return Bytes(raw, raw + size);
+}
 
 std::string ssidOf(const BssDescription& d) {
     return std::string(reinterpret_cast<const char*>(d.Ssid),
@@ -45,20 +53,20 @@ bool StationManager::succeeded(uint32_t code, Bytes input, uint32_t capacity) {
 
 bool StationManager::scan() {
     ++changes_;
-    Bytes in(0x5C, 0);
+    ScanInput in{};
     for (uint32_t i = 0; i < kScanChannels; ++i)
-        in[0x3C + i] = static_cast<uint8_t>(i + 1);
-    putField<uint32_t>(in, 0x4C, kScanChannels);
-    putField<uint32_t>(in, 0x54, kTimePerChannel);
-    if (!succeeded(REQ_SCAN, in))
+        in.Channels[i] = static_cast<uint8_t>(i + 1);
+    in.ChannelCount = kScanChannels;
+    in.TimePerChannel = kTimePerChannel;
+    if (!succeeded(REQ_SCAN, bytesOf(in)))
         return false;
-    Bytes list(8, 0);
-    putField<uint32_t>(list, 4, kScanTableMax);
-    auto r = run(REQ_READ_SCAN_LIST, list, 8 + kScanTableMax * sizeof(BssDescription));
+    ListInput list{};
+    list.MaximumEntries = kScanTableMax;
+    auto r = run(REQ_READ_SCAN_LIST, bytesOf(list), 8 + kScanTableMax * sizeof(BssDescription));
     if (!r || !r->completed() || r->status() != 0)
         return false;
     const Bytes out = r->output();
-    const uint32_t count = std::min(getField<uint32_t>(out, 4), kScanTableMax);
+    const uint32_t count = std::min(wire::ReadLeAt<uint32_t>(out, 4), kScanTableMax);
     scanTable_.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&scanTable_[i], out.data() + 8 + i * sizeof(BssDescription),
@@ -76,24 +84,23 @@ bool StationManager::connect(const std::string& networkName) {
         return false;
     BssDescription criteria = *best;
     criteria.PresentFlags = 0;  // compare rates, channel and BSSID
-    Bytes join(8, 0);
-    const auto* raw = reinterpret_cast<const uint8_t*>(&criteria);
-    join.insert(join.end(), raw, raw + sizeof(criteria));
-    if (!succeeded(REQ_JOIN, join))
+    JoinInput join{};
+    join.Criteria = criteria;
+    if (!succeeded(REQ_JOIN, bytesOf(join)))
         return false;
     networkName_ = networkName;
     if (!(criteria.Capability & kCapabilityIbss)) {
-        Bytes auth(18, 0);
-        std::memcpy(auth.data() + 4, criteria.Bssid, 6);
-        putField<uint16_t>(auth, 10, kOpenSystem);
-        putField<uint16_t>(auth, 12, 1);  // the first frame of the exchange
-        if (!succeeded(REQ_AUTHENTICATE, auth))
+        AuthenticateInput auth{};
+        std::memcpy(auth.Address, criteria.Bssid, 6);
+        auth.Algorithm = kOpenSystem;
+        auth.Sequence = 1;  // the first frame of the exchange
+        if (!succeeded(REQ_AUTHENTICATE, bytesOf(auth, offsetof(AuthenticateInput, Payload))))
             return false;
-        Bytes associate(20, 0);
-        std::memcpy(associate.data() + 4, criteria.Bssid, 6);
-        putField<uint16_t>(associate, 10, criteria.Capability);
-        putField<uint16_t>(associate, 12, 1);  // listen interval
-        if (!succeeded(REQ_ASSOCIATE, associate))
+        AssociateInput associate{};
+        std::memcpy(associate.Address, criteria.Bssid, 6);
+        associate.Capability = criteria.Capability;
+        associate.ListenInterval = 1;
+        if (!succeeded(REQ_ASSOCIATE, bytesOf(associate, offsetof(AssociateInput, Payload))))
             return false;
     }
     linked_ = true;
@@ -103,16 +110,16 @@ bool StationManager::connect(const std::string& networkName) {
 
 bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel) {
     ++changes_;
-    Bytes in(0x4C, 0);
-    const size_t ssidLength = std::min<size_t>(networkName.size(), 32);
-    std::memcpy(in.data() + 4, networkName.data(), ssidLength);
-    putField<uint32_t>(in, 0x28, static_cast<uint32_t>(ssidLength));
-    putField<uint16_t>(in, 0x2C, kBeaconInterval);
-    in[0x30] = channel;
-    putField<uint16_t>(in, 0x36, kCapabilityIbss);
-    std::memcpy(in.data() + 0x38, kBasicRates, sizeof(kBasicRates));
-    putField<uint32_t>(in, 0x48, sizeof(kBasicRates));
-    if (!succeeded(REQ_START_BSS, in))
+    StartBssInput in{};
+    const size_t ssidLength = std::min(networkName.size(), sizeof(in.Ssid));
+    std::memcpy(in.Ssid, networkName.data(), ssidLength);
+    in.SsidLength = static_cast<uint32_t>(ssidLength);
+    in.BeaconInterval = kBeaconInterval;
+    in.Channel = channel;
+    in.Capability = kCapabilityIbss;
+    std::memcpy(in.Rates, kBasicRates, sizeof(kBasicRates));
+    in.RateCount = sizeof(kBasicRates);
+    if (!succeeded(REQ_START_BSS, bytesOf(in)))
         return false;
     networkName_ = networkName;
     linked_ = true;
@@ -122,10 +129,10 @@ bool StationManager::startAdHoc(const std::string& networkName, uint8_t channel)
 
 bool StationManager::leave() {
     ++changes_;
-    Bytes in(12, 0xFF);
-    putField<uint16_t>(in, 4, 0);
+    LeaveInput in{};
+    std::memset(in.Address, 0xFF, sizeof(in.Address));  // no station named
     linked_ = false;
-    return succeeded(REQ_LEAVE, in);
+    return succeeded(REQ_LEAVE, bytesOf(in));
 }
 
 // A deauthentication or disassociation reported since the link came up ends it.

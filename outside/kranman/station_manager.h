@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/management/bss_description.h"
+#include "interface/kranman/bss_description.h"
 #include "outside/kranman/kranman.h"
 
 namespace kranman {

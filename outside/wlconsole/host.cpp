@@ -64,7 +64,7 @@ bool Host::start(std::string& error) {
     pTDBMan->RegisterTDBase(&status_);
     pTDBMan->RegisterTDBase(&global_);
     registered_ = true;
-    writeSmartCardKeys(false, false);
+    findSmartCard();
     current = this;
 
     for (const std::string& path : options_.modules) {
@@ -167,6 +167,8 @@ std::vector<Notification> Host::readAdapter() {
     lastCommands_ = in.now.commands;
     lastCommandsTick_ = tick;
     WriteStatus(status_, in);
+    if (followPinOutcome())
+        writeSmartCardKeys();
     std::vector<Notification> changes = ChangesBetween(last_, in.now);
     last_ = in.now;
     return changes;

@@ -5,6 +5,7 @@
 // the thread that calls start (its user-interface thread), in that thread's message loop.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,7 +79,12 @@ class WLCONSOLE_API Host {
     void layout();
     // Reads CommG anew and writes "Status"; the notifications of what changed.
     std::vector<Notification> readAdapter();
-    void writeSmartCardKeys(bool present, bool locked);
+    // The smart card: looked for at start (a session opened, nothing sent), followed through
+    // chipcard's PIN outcomes at every refresh (true when one changed), and written as the
+    // "Sc*" keys.
+    void findSmartCard();
+    bool followPinOutcome();
+    void writeSmartCardKeys();
 
     HostOptions options_;
     std::unique_ptr<devlink::DeviceChannel> socketChannel_;
@@ -94,6 +100,10 @@ class WLCONSOLE_API Host {
     HWND tabs_ = nullptr;
     HWND pages_ = nullptr;
     int shown_ = -1;
+    bool cardPresent_ = false;
+    bool cardLocked_ = false;
+    bool pinAsked_ = true;
+    int32_t pinOutcomeSeen_ = 0;
 };
 
 }  // namespace wlconsole

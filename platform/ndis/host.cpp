@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -47,13 +49,27 @@ Host::~Host() {
     currentHost = nullptr;
 }
 
+namespace {
+
+// How deep this thread is inside dispatch(): it holds the dispatch lock while above 0. In the
+// static TLS block, so reading it calls nothing.
+[[gnu::tls_model("initial-exec")]] thread_local int dispatchingHere = 0;
+
+}  // namespace
+
+bool HostAccess::holdsDispatchLock() {
+    return dispatchingHere > 0;
+}
+
 template <typename F>
 auto Host::dispatch(F&& handler) {
     std::lock_guard lock(dispatchLock_);
     ++dispatchDepth_;
+    ++dispatchingHere;
     auto leave = [this] {
         if (--dispatchDepth_ == 0)
             deliverInterrupts();
+        --dispatchingHere;
     };
     if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
         handler();
@@ -149,30 +165,26 @@ void Host::deliverInterrupts() {
     if (!c.HandleInterruptHandler)
         return;
     for (int round = 0; round < kMaxInterruptRounds; ++round) {
+        // One pass over the devices, not one per registered interrupt.
+        bus_.highLines(highLines_);
         InterruptRegistration* raised = nullptr;
         for (auto& i : interrupts_)
-            if (bus_.lineHigh(i->vector))
+            if (std::find(highLines_.begin(), highLines_.end(), i->vector) != highLines_.end())
                 raised = i.get();
         if (!raised)
             return;
         NDIS_HANDLE context = raised->adapter->context_;
         ++dispatchDepth_;
+        // The dispatch lock, held here, already excludes NdisMSynchronizeWithInterrupt's routines.
         if (raised->requestIsr) {
             BOOLEAN recognized = FALSE, queue = FALSE;
-            {
-                std::lock_guard sync(raised->sync);
-                c.ISRHandler(&recognized, &queue, context);
-            }
+            c.ISRHandler(&recognized, &queue, context);
             if (queue)
                 c.HandleInterruptHandler(context);
         } else {
-            {
-                std::lock_guard sync(raised->sync);
-                if (c.DisableInterruptHandler)
-                    c.DisableInterruptHandler(context);
-            }
+            if (c.DisableInterruptHandler)
+                c.DisableInterruptHandler(context);
             c.HandleInterruptHandler(context);
-            std::lock_guard sync(raised->sync);
             if (c.EnableInterruptHandler)
                 c.EnableInterruptHandler(context);
         }

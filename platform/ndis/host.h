@@ -219,6 +219,7 @@ class NDISAPI Host {
     HostFaults faults_;
     std::recursive_mutex dispatchLock_;
     int dispatchDepth_ = 0;
+    std::vector<uint32_t> highLines_;  // of the last look at the lines, reused
     void* library_ = nullptr;
     bool wrapperInitialised_ = false;
     bool wrapperTerminated_ = false;

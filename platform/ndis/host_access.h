@@ -12,7 +12,6 @@ struct InterruptRegistration {
     MiniportAdapter* adapter;
     uint32_t vector;
     bool requestIsr;
-    std::mutex sync;  // excludes the interrupt from NdisMSynchronizeWithInterrupt's routine
 };
 
 struct HostAccess {
@@ -62,6 +61,10 @@ struct HostAccess {
 
     static void stall(ULONG us) { host().microseconds_ += us; }
     static PortBus& bus() { return host().bus_; }
+    // Held while the miniport's handlers and its interrupt run.
+    static std::recursive_mutex& dispatchLock() { return host().dispatchLock_; }
+    // Whether this thread holds the dispatch lock.
+    static bool holdsDispatchLock();
 };
 
 }  // namespace ndis

@@ -9,14 +9,16 @@ namespace ndis {
 
 OwnedPacket::OwnedPacket(std::span<const uint8_t> bytes, const std::vector<UINT>& bufferSizes,
                          UINT firstPageOffset)
-    : storage_(NDIS_PAGE_SIZE + firstPageOffset + bytes.size()), buffers_(bufferSizes.size()) {
+    : storage_(std::make_unique_for_overwrite<uint8_t[]>(NDIS_PAGE_SIZE + firstPageOffset +
+                                                         bytes.size())),
+      buffers_(bufferSizes.size()) {
     if (std::accumulate(bufferSizes.begin(), bufferSizes.end(), size_t{0}) != bytes.size()) {
         std::fprintf(stderr, "ndis: buffer sizes do not add up to the packet's %zu bytes\n",
                      bytes.size());
         std::abort();
     }
-    auto start = reinterpret_cast<uintptr_t>(storage_.data());
-    uint8_t* at = storage_.data() + (NDIS_PAGE_SIZE - start % NDIS_PAGE_SIZE) % NDIS_PAGE_SIZE +
+    auto start = reinterpret_cast<uintptr_t>(storage_.get());
+    uint8_t* at = storage_.get() + (NDIS_PAGE_SIZE - start % NDIS_PAGE_SIZE) % NDIS_PAGE_SIZE +
                   firstPageOffset;
     if (!bytes.empty())
         std::memcpy(at, bytes.data(), bytes.size());

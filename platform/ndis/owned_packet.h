@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,7 +27,8 @@ class NDISAPI OwnedPacket {
     std::vector<uint8_t> bytes() const;
 
   private:
-    std::vector<uint8_t> storage_;
+    // Room for a page's alignment and the bytes; left uninitialised but for the bytes.
+    std::unique_ptr<uint8_t[]> storage_;
     std::vector<NDIS_BUFFER> buffers_;
     NDIS_PACKET packet_{};
 };

@@ -50,4 +50,12 @@ bool PortBus::lineHigh(uint32_t irq) const {
                        [irq](const Slot& s) { return s.irq == irq && s.device->interruptLine(); });
 }
 
+void PortBus::highLines(std::vector<uint32_t>& high) const {
+    high.clear();
+    for (const Slot& s : slots_) {
+        if (s.device->interruptLine())
+            high.push_back(s.irq);
+    }
+}
+
 }  // namespace ndis

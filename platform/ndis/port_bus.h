@@ -23,6 +23,9 @@ class NDISAPI PortBus {
 
     // Whether any device wired to irq holds its line high.
     bool lineHigh(uint32_t irq) const;
+    // The lines some device holds high, one pass over the devices, into high (its storage is
+    // reused); a line held by two devices is listed twice.
+    void highLines(std::vector<uint32_t>& high) const;
 
   private:
     struct Slot {

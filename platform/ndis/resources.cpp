@@ -33,7 +33,7 @@ NDIS_STATUS HostAccess::connectInterrupt(MiniportAdapter& a, PNDIS_MINIPORT_INTE
     for (auto& other : h.interrupts_)
         if (other->vector == vector)
             return NDIS_STATUS_RESOURCE_CONFLICT;
-    auto& reg = *h.interrupts_.emplace_back(new InterruptRegistration{&a, vector, requestIsr, {}});
+    auto& reg = *h.interrupts_.emplace_back(new InterruptRegistration{&a, vector, requestIsr});
     interrupt->Registration = &reg;
     a.interrupt_ = &reg;
     a.interruptVector_ = vector;
@@ -113,10 +113,11 @@ void NdisMDeregisterInterrupt(PNDIS_MINIPORT_INTERRUPT Interrupt) {
 BOOLEAN NdisMSynchronizeWithInterrupt(PNDIS_MINIPORT_INTERRUPT Interrupt, PVOID SynchronizeFunction,
                                       PVOID SynchronizeContext) {
     auto routine = reinterpret_cast<SYNCHRONIZE_FUNCTION>(SynchronizeFunction);
-    auto* reg = static_cast<ndis::InterruptRegistration*>(Interrupt->Registration);
-    if (!reg)
+    // The interrupt runs only under the host's dispatch lock: a caller that holds it (every
+    // handler of the miniport) already excludes the interrupt.
+    if (!Interrupt->Registration || ndis::HostAccess::holdsDispatchLock())
         return routine(SynchronizeContext);
-    std::lock_guard sync(reg->sync);
+    std::lock_guard sync(ndis::HostAccess::dispatchLock());
     return routine(SynchronizeContext);
 }
 

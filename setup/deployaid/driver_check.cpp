@@ -2,6 +2,7 @@
 // closed around it; the open count and the handle live as long as the library.
 #include <cstdint>
 
+#include "interface/kranman/binding.h"
 #include "platform/win32/files/device_files.h"
 #include "platform/win32/kernel/modules.h"
 #include "platform/win32/kernel/version.h"
@@ -9,11 +10,7 @@
 
 namespace {
 
-constexpr DWORD FILE_DEVICE_KRANMAN = 0x9500;
-constexpr DWORD kFunctionRunning = 0x960;
-constexpr DWORD IOCTL_KRANMAN_RUNNING = (FILE_DEVICE_KRANMAN << 16) | (kFunctionRunning << 2);
-static_assert(IOCTL_KRANMAN_RUNNING == 0x95002580);
-constexpr DWORD kAnswerBytes = 40;
+constexpr DWORD kAnswerBytes = sizeof(KranmanRunningOutput);
 
 struct DriverHandle {
     unsigned openCount = 0;

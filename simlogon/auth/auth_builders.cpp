@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/byte_order.h"
 #include "simlogon/auth/identification.h"
 #include "simlogon/auth/sim_versions.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "simlogon/auth/auth_builders.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/sim_versions.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/byte_order.h"
 
 std::unique_ptr<CAuthMessage> CAuthMessage::Make(uint32_t capacity) {

@@ -1,7 +1,7 @@
 // Parsing a received datagram. Every length is checked against what is left of the datagram
 // before a byte behind it is read, so that every part found can be read whole.
 #include "simlogon/auth/auth_message.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/byte_order.h"
 #include "simlogon/auth/sim_keys.h"
 #include "simlogon/auth/sim_versions.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/utc_time.h"
 
 namespace {

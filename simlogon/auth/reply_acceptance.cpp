@@ -1,6 +1,6 @@
 #include "simlogon/auth/reply_acceptance.h"
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 
 namespace {
 

@@ -1,16 +1,19 @@
-// The SIM worker's way to the card: the operations of CSimSupport it calls. CSimSupport (the SIM
-// commands) is built apart; until it is, a SIM comes from the factory given to
-// UseSimAccess, and without one every job fails as a SIM that cannot be reached.
+// The SIM worker's way to the card: the operations of CSimSupport it calls. Each job opens a
+// CSimSupport of its own, unless a factory given to UseSimAccess makes the SIM (tests play a
+// scripted card that way).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "simlogon/sim/sim_support.h"
+
 class CSimAccess {
   public:
     virtual ~CSimAccess() = default;
-    // 1 when a session is open; -6 when none could be opened (then Close is not called).
+    // kSimReady when a session is open; kSimNoCardSession when none could be opened (then Close
+    // is not called); another of Connect's results otherwise.
     virtual int Connect() = 0;
     // 0 and the 8 IMSI bytes, or a transport result.
     virtual int GetIMSI(uint8_t imsi[8]) = 0;
@@ -19,8 +22,6 @@ class CSimAccess {
     virtual void Close() = 0;
 };
 
-constexpr int kSimNoSession = -6;
-
 using SimAccessFactory = std::function<std::unique_ptr<CSimAccess>()>;
-// The factory every later job uses.
+// The factory every later job uses; an empty one brings back CSimSupport.
 void UseSimAccess(SimAccessFactory factory);

@@ -13,9 +13,27 @@ namespace {
 std::mutex factoryMutex;
 SimAccessFactory simFactory;
 
+// The product's way: the SIM through CSimSupport and chipcard's session.
+class SimSupportAccess : public CSimAccess {
+  public:
+    int Connect() override { return sim_.Connect(); }
+    int GetIMSI(uint8_t imsi[8]) override { return static_cast<int>(sim_.GetIMSI(imsi)); }
+    int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
+        uint8_t challenge[16];
+        std::copy_n(rand, sizeof challenge, challenge);
+        return static_cast<int>(sim_.GSMAlgorithm(challenge, kc, sres));
+    }
+    void Close() override { sim_.Close(); }
+
+  private:
+    CSimSupport sim_;
+};
+
 std::unique_ptr<CSimAccess> MakeSim() {
     std::lock_guard lock(factoryMutex);
-    return simFactory ? simFactory() : nullptr;
+    if (simFactory)
+        return simFactory();
+    return std::make_unique<SimSupportAccess>();
 }
 
 // The IMSI bytes as 16 lowercase hexadecimal characters, up to the first "f".
@@ -88,7 +106,7 @@ void CSimWorker::Run() {
 
 void CSimWorker::RunIdentity() {
     auto sim = MakeSim();
-    const int connected = sim ? sim->Connect() : kSimNoSession;
+    const int connected = sim ? sim->Connect() : kSimNoCardSession;
     uint8_t imsi[8] = {};
     if (connected == 1 && sim->GetIMSI(imsi) == 0) {
         const std::string digits = ImsiDigits(imsi);
@@ -96,20 +114,20 @@ void CSimWorker::RunIdentity() {
     } else {
         engine_->IdentityFailure();
     }
-    if (sim && connected != kSimNoSession)
+    if (sim && connected != kSimNoCardSession)
         sim->Close();
 }
 
 void CSimWorker::RunGsm(const Job& job) {
     auto sim = MakeSim();
-    const int connected = sim ? sim->Connect() : kSimNoSession;
+    const int connected = sim ? sim->Connect() : kSimNoCardSession;
     uint8_t kc[8] = {};
     uint8_t sres[4] = {};
     if (connected == 1 && job.count == 16 && sim->GSMAlgorithm(job.rand, kc, sres) == 0)
         engine_->GsmResult(job.index, kc, sres);
     else
         engine_->GsmFailure(job.index);
-    if (sim && connected != kSimNoSession)
+    if (sim && connected != kSimNoCardSession)
         sim->Close();
 }
 

@@ -58,6 +58,22 @@ TEST(DirectoryListTest, RecordsMoveTheCounts) {
 
 // The stream must fit the open card: on the ISO card its blocks of 251, on the SIM one block
 // more when the stream fills its last piece.
+TEST(DirectoryListTest, ACopiedRecordHasDataOfItsOwn) {
+    std::string first = "abc", second = "wxyz";
+    SCI_FILE original(7, 3, bytes(first), nullptr);
+    {
+        SCI_FILE copy(original);
+        copy.Data[0] = 'X';
+        EXPECT_EQ(std::string(original.Data, original.Size), "abc");
+        SCI_FILE assigned(8, 4, bytes(second), &copy);
+        assigned = original;
+        EXPECT_EQ(assigned.Id, 7);
+        EXPECT_EQ(std::string(assigned.Data, assigned.Size), "abc");
+        EXPECT_EQ(assigned.Next, nullptr);
+    }  // each copy frees its own data only
+    EXPECT_EQ(std::string(original.Data, original.Size), "abc");
+}
+
 TEST(DirectoryListTest, RecordsBeyondTheCardAreRefused) {
     struct Case {
         int32_t type;

@@ -4,8 +4,8 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "driver/management/scan.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/driver/card_fixture.h"
 #include "tests/driver/request_bytes.h"
 

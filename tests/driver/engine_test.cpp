@@ -45,8 +45,20 @@ class EngineTest : public StartedAdapterFixture {
   public:
     void SetUp() override {
         StartedAdapterFixture::SetUp();
+        // Records of the test's making, with headers no request prepares, reach no entry point.
         a->KranmanComplete = Owner::complete;
         Owner::current = &owner;
+    }
+
+    // Halts the adapter and starts it again, as its parameters now say.
+    void startAgain() {
+        host->halt(*miniport);
+        reloadDriver();
+        miniport = &initialize();
+        ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS)
+            << std::hex << (errorCodes().empty() ? 0 : errorCodes().back());
+        a = context(*miniport);
+        a->KranmanComplete = Owner::complete;
     }
 
     // Submits a record of its own, as the management driver does, and lets the card answer
@@ -163,8 +175,10 @@ TEST_F(EngineTest, StrayAndMalformedResponsesAreCountedAndDrained) {
 }
 
 TEST_F(EngineTest, UnmatchedResponseHintsWhenAsked) {
+    setDword("HintOnBadRef", 1);
+    startAgain();
+    ASSERT_TRUE(a->ModeFlags & FLAG_HINT_ON_BAD_REF);
     submit(first, {.delivery = Delivery::Never});
-    a->ModeFlags |= FLAG_HINT_ON_BAD_REF;
     card.injectResponse(ResponseKind::Management, 0x7777, 0);
     host->pumpInterrupts();
     EXPECT_EQ(card.hints(), 1u);

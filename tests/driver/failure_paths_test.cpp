@@ -6,9 +6,9 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
@@ -21,9 +21,6 @@ using emulator::CommandClass;
 using emulator::Delivery;
 using emulator::ResponseKind;
 
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MAXIMUM_LIST_SIZE = 0x01010104;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
 constexpr uint32_t kStuck = 1u << 30;  // the card sits on its commands
 
 class FailurePathsTest : public DataPathFixture {
@@ -66,9 +63,10 @@ TEST_F(FailurePathsTest, HaltCompletesEachOutstandingRequestOnce) {
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 60)), NDIS_STATUS_PENDING);
     ASSERT_EQ(a->State, STATE_WAIT_DONE);
     ASSERT_EQ(a->SendQueueCount, 3u);
+    const size_t queriesCompleted = statusEvents(ndis::StatusEvent::QueryComplete);
 
     host->halt(*miniport);
-    EXPECT_EQ(statusEvents(ndis::StatusEvent::QueryComplete), 1u);
+    EXPECT_EQ(statusEvents(ndis::StatusEvent::QueryComplete), queriesCompleted + 1);
     EXPECT_TRUE(waiting->completed());
     EXPECT_EQ(waiting->status(), REQ_STATUS_FAILED);
     EXPECT_EQ(report().strayCompletions, 0u);
@@ -326,8 +324,6 @@ TEST_F(FailurePathsTest, TooSmallBuffersOfLocalRequestsAnswerFour) {
 }
 
 TEST_F(FailurePathsTest, AFoundSsidTooLargeForTheOutputAnswersFour) {
-    emulator::AccessPoint labNet{medium, {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01}, "LabNet", 6};
-    ASSERT_TRUE(card.attachMedium(medium, 6));
     Bytes scan(0x5C, 0);
     scan[0x3C] = 6;
     scan[0x4C] = 1;
@@ -399,7 +395,6 @@ class AdHocTableTest : public FailurePathsTest {
   public:
     void SetUp() override {
         FailurePathsTest::SetUp();
-        ASSERT_TRUE(card.attachMedium(medium, 3));
         ASSERT_EQ(submit(REQ_LEAVE, u32(0) + u16(0) + Bytes(kBroadcast.begin(), kBroadcast.end()))
                       ->status(),
                   0u);
@@ -444,6 +439,47 @@ TEST_F(AdHocTableTest, AFullTableRecyclesOnlyPeersWithNothingOutstanding) {
     for (StationEntry* head : a->StationBuckets)
         for (StationEntry* e = head; e; e = e->Next)
             EXPECT_EQ(e->Outstanding, 0u);
+}
+
+// The longest idle peer gives up its entry, the first of its bucket order when two are as
+// idle; a table where nobody is idle enters nobody. Ageing visits one bucket per hang check.
+TEST_F(AdHocTableTest, AFullTableRecyclesTheLongestIdlePeer) {
+    for (uint32_t i = 0; entries() < kStationPoolSize; ++i) {
+        const Mac p = peer(i);
+        ASSERT_EQ(
+            submit(REQ_SET_STATION_WORD, u32(0) + Bytes(p.begin(), p.end()) + u16(7))->status(),
+            0u);
+    }
+    ASSERT_EQ(send(ethernet(peer(100), own, 0x0800, 60)), NDIS_STATUS_PENDING);
+    EXPECT_EQ(FindStation(a, peer(100).data()), nullptr) << "every peer at 0 idle ticks";
+    EXPECT_EQ(a->StationsNotEntered, 1u);
+    auto ageEveryBucket = [this](uint32_t rounds) {
+        for (uint32_t k = 0; k < rounds * kStationBuckets; ++k)
+            check();
+    };
+    auto sendToAllBut = [this](std::initializer_list<uint32_t> idle) {
+        for (uint32_t i = 0; i < kStationPoolSize; ++i)
+            if (std::find(idle.begin(), idle.end(), i) == idle.end()) {
+                ASSERT_EQ(send(ethernet(peer(i), own, 0x0800, 60)), NDIS_STATUS_PENDING);
+            }
+    };
+    // Peer 7 idles 3 ticks, peers 9 (bucket 11) and 13 (bucket 15) 5, the others none.
+    ageEveryBucket(2);
+    sendToAllBut({9, 13});
+    ageEveryBucket(3);
+    sendToAllBut({7, 9, 13});
+    ASSERT_EQ(FindStation(a, peer(7).data())->IdleTicks, 3u);
+    ASSERT_EQ(FindStation(a, peer(13).data())->IdleTicks, 5u);
+
+    ASSERT_EQ(send(ethernet(peer(100), own, 0x0800, 60)), NDIS_STATUS_PENDING);
+    StationEntry* e = FindStation(a, peer(100).data());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(FindStation(a, peer(9).data()), nullptr) << "bucket 11 comes before bucket 15";
+    EXPECT_NE(FindStation(a, peer(13).data()), nullptr);
+    EXPECT_NE(FindStation(a, peer(7).data()), nullptr);
+    EXPECT_EQ(e->IdleTicks, 0u);
+    EXPECT_EQ(entries(), kStationPoolSize);
+    EXPECT_EQ(a->StationsNotEntered, 1u);
 }
 
 TEST_F(AdHocTableTest, GroupDestinationsTakeNoEntry) {

@@ -2,7 +2,9 @@
 // wait, the data FIFO rules and the synchronous commands.
 #include "driver/hostif/hostif.h"
 #include "driver/adapter/configuration.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/driver/card_fixture.h"
+#include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
@@ -35,8 +37,8 @@ TEST_F(HostInterfaceTest, WaitDelayZeroDefersWithoutPolling) {
 }
 
 TEST_F(HostInterfaceTest, PolledWaitSeesCompletionOnTheThirdPoll) {
+    setDword("WaitDelay", 3);
     Adapter* a = start();
-    a->WaitDelay = 3;
     card.faults().completeOnPoll = 3;
     IssueCardCommand(a, CMD_GET_SHORT + 0x10A);
     const uint64_t before = host->microseconds();
@@ -46,15 +48,15 @@ TEST_F(HostInterfaceTest, PolledWaitSeesCompletionOnTheThirdPoll) {
 }
 
 TEST_F(HostInterfaceTest, PolledWaitReportsAnError) {
+    setDword("WaitDelay", 3);
     Adapter* a = start();
-    a->WaitDelay = 3;
     IssueCardCommand(a, CMD_GET_SHORT + 0x1FF);
     EXPECT_EQ(WaitCommandDone(a), WAIT_ERROR);
 }
 
 TEST_F(HostInterfaceTest, PolledWaitRunsOutAndDefers) {
+    setDword("WaitDelay", 3);
     Adapter* a = start();
-    a->WaitDelay = 3;
     card.faults().completeOnPoll = 5;
     IssueCardCommand(a, CMD_GET_SHORT + 0x10A);
     EXPECT_EQ(WaitCommandDone(a), WAIT_DEFERRED);
@@ -107,10 +109,20 @@ TEST_F(HostInterfaceTest, NormalMaskAddsBufferFreeWhileARequestWaits) {
     Adapter* a = start();
     SetNormalMask(a);
     EXPECT_EQ(card.interruptMask(), MASK_NORMAL);
-    a->BufferWaitRequest = &a->RequestPool[0];
+    // A request of the management driver that the card sends back for want of buffers.
+    card.plan(
+        {.only = emulator::CommandClass::Management, .refusal = emulator::CardError::BuffersBusy});
+    auto waiting =
+        kranman.submit(kranman.adapters().back(), REQ_SUBCOMMAND_2, u32(0) + Bytes{1, 0}, 8);
+    host->pumpInterrupts();
+    ASSERT_NE(a->BufferWaitRequest, nullptr);
     SetNormalMask(a);
     EXPECT_EQ(card.interruptMask(), MASK_NORMAL_BUFWAIT);
-    a->BufferWaitRequest = nullptr;  // no request really waits: halt has nothing to fail
+    card.freeBuffers();
+    host->pumpInterrupts();
+    EXPECT_TRUE(waiting->finished());
+    SetNormalMask(a);
+    EXPECT_EQ(card.interruptMask(), MASK_NORMAL);
 }
 
 TEST_F(HostInterfaceTest, IdentityLongerThanTheBufferIsDrainedWhole) {

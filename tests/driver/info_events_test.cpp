@@ -26,9 +26,7 @@ class InfoEventTest : public DataPathFixture {
         card.raiseInfoEvent(type, f, dword);
         host->pumpInterrupts();
     }
-    std::vector<KranmanEventRecord> events() const {
-        return kranman.report(kranman.adapters().back())->events;
-    }
+    std::vector<KranmanEventRecord> events() const { return eventsSinceJoin(); }
     uint32_t flags(const Mac& station) {
         StationEntry* e = FindStation(a, station.data());
         return e ? e->Flags : 0;

@@ -1,7 +1,7 @@
 // Start-up and tear-down of the adapter through the host, as NDIS drives them.
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
+#include "interface/kranman/request_codes.h"
 #include "platform/ndis/owned_packet.h"
 #include "platform/ndis/recording_protocol.h"
 #include "tests/driver/card_fixture.h"
@@ -347,9 +347,9 @@ TEST_F(InitializeTest, NothingIsAllocatedAfterInitialize) {
     submit(REQ_READ_STATISTICS, {}, 128);
     submit(REQ_SET_STATION_WORD, {0, 0, 0, 0, 2, 0, 0, 0, 0, 9, 5, 0}, 8);
     uint8_t address[6];
-    EXPECT_EQ(host->query(m, 0x01010102, address, 6).status, NDIS_STATUS_PENDING);
+    EXPECT_EQ(host->query(m, OID_802_3_CURRENT_ADDRESS, address, 6).status, NDIS_STATUS_PENDING);
     const uint8_t list[6] = {0x01, 0x00, 0x5E, 0, 0, 1};
-    EXPECT_EQ(host->set(m, 0x01010103, list, 6).status, NDIS_STATUS_PENDING);
+    EXPECT_EQ(host->set(m, OID_802_3_MULTICAST_LIST, list, 6).status, NDIS_STATUS_PENDING);
     ndis::OwnedPacket packet(std::vector<uint8_t>(60, 0x11), {60});
     host->send(m, packet.packet());
     card.injectRawFrame(28, std::vector<uint16_t>(14, 0));

@@ -4,17 +4,18 @@
 
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "driver/stations/station_table.h"
 #include "emulator/card/basic_firmware.h"
 #include "emulator/card/smart_card_slot.h"
-#include "tests/driver/card_fixture.h"
+#include "interface/kranman/request_codes.h"
+#include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
 
-class ManagementTest : public StartedAdapterFixture {
+// A bound adapter beside the access point of "LabNet", joined only where a test joins.
+class ManagementTest : public BoundAdapterFixture {
   public:
     // Submits and lets the adapter run; the finished request.
     std::shared_ptr<kranman::Request> request(uint32_t code, Bytes input, uint32_t outputCapacity) {
@@ -49,8 +50,6 @@ TEST_F(ManagementTest, LocalAttributesByTheirRules) {
         uint32_t status;
         Bytes value;
     };
-    std::copy_n("LabNet", 6, a->CurrentBss.Ssid);
-    a->CurrentBss.SsidLength = 6;
     const Case outside[] = {
         {0x800D, RESULT_NOT_IN_BSS, {}},
         {0x8006, RESULT_NOT_IN_BSS, {}},
@@ -69,7 +68,7 @@ TEST_F(ManagementTest, LocalAttributesByTheirRules) {
             EXPECT_EQ(Bytes(out.begin() + 6, out.begin() + 6 + c.value.size()), c.value);
         }
     }
-    a->ModeFlags |= FLAG_IN_BSS;
+    joinInfrastructure();
     auto ssid = getAttribute(0x800D, 64);
     EXPECT_EQ(ssid->status(), 0u);
     EXPECT_EQ(at16(ssid->output(), 4), 6);
@@ -148,32 +147,70 @@ TEST_F(ManagementTest, StationsAreListedAsFarAsTheOutputReaches) {
     EXPECT_EQ(Bytes(detail.begin() + 12, detail.begin() + 18), Bytes(y, y + 6));
 }
 
+// A data frame of the maker's protocol from the access point to this station.
+Bytes vendorFrame(const Mac& own, size_t payload) {
+    Bytes f = {0x08, 0x02, 0, 0};
+    f.insert(f.end(), own.begin(), own.end());
+    f.insert(f.end(), kAccessPoint.begin(), kAccessPoint.end());
+    f.insert(f.end(), kPeer.begin(), kPeer.end());
+    f.insert(f.end(), {0, 0, 0xAA, 0xAA, 0x03, 0x00, 0x5B, 0xD2});
+    for (size_t i = 0; i < payload; ++i)
+        f.push_back(uint8_t(i));
+    return f;
+}
+
 TEST_F(ManagementTest, VendorFramesLeaveTheRingOnlyWhenTheyFit) {
-    const uint8_t record[] = {4, 0, 0xA, 0xB, 0xC, 0xD};
-    std::memcpy(a->VendorRing, record, sizeof(record));
-    a->VendorRingFill = 6;
-    a->VendorRingOverflows = 3;
-    auto small = request(REQ_READ_VENDOR_FRAME, {}, 15);
+    // A frame of 990 bytes takes 992 of the ring's 1024; three more of 32 do not fit.
+    const Bytes big = vendorFrame(own, 990 - 30);
+    ASSERT_EQ(vendorFrame(own, 2).size(), 32u);
+    card.hear(big, 0x20);
+    for (int i = 0; i < 3; ++i)
+        card.hear(vendorFrame(own, 2), 0x20);
+    host->pumpInterrupts();
+    auto small = request(REQ_READ_VENDOR_FRAME, {}, 12 + 990 - 1);
     EXPECT_EQ(small->status(), RESULT_REFUSED_OR_TOO_SMALL);
     EXPECT_EQ(at32(small->output(), 4), 3u);
-    EXPECT_EQ(a->VendorRingFill, 6u);
-    auto fits = request(REQ_READ_VENDOR_FRAME, {}, 16);
+    EXPECT_EQ(a->VendorRingFill, 992u);
+    auto fits = request(REQ_READ_VENDOR_FRAME, {}, 12 + 990);
     EXPECT_EQ(fits->status(), 0u);
-    EXPECT_EQ(at32(fits->output(), 8), 4u);
+    EXPECT_EQ(at32(fits->output(), 8), 990u);
     const Bytes frame = fits->output();
-    EXPECT_EQ(Bytes(frame.begin() + 12, frame.end()), (Bytes{0xA, 0xB, 0xC, 0xD}));
+    EXPECT_EQ(Bytes(frame.begin() + 12, frame.end()), big);
     EXPECT_EQ(a->VendorRingFill, 0u);
-    EXPECT_EQ(request(REQ_READ_VENDOR_FRAME, {}, 16)->status(), RESULT_NOTHING_FOUND);
+    EXPECT_EQ(request(REQ_READ_VENDOR_FRAME, {}, 12 + 990)->status(), RESULT_NOTHING_FOUND);
 }
 
 TEST_F(ManagementTest, CurrentBssOnlyInsideABss) {
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 160)->status(), RESULT_NOT_IN_BSS);
-    a->ModeFlags |= FLAG_IN_BSS;
-    a->CurrentBss.Channel = 11;
+    joinInfrastructure();
     auto bss = request(REQ_READ_CURRENT_BSS, {}, 160);
     EXPECT_EQ(bss->status(), 0u);
-    EXPECT_EQ(bss->output()[4 + 48], 11);
+    const Bytes description = bss->output();
+    EXPECT_EQ(description[4 + 48], 6) << "the channel of LabNet";
+    EXPECT_EQ(Bytes(description.begin() + 4, description.begin() + 10),
+              Bytes(kAccessPoint.begin(), kAccessPoint.end()));
     EXPECT_EQ(request(REQ_READ_CURRENT_BSS, {}, 100)->status(), RESULT_REFUSED_OR_TOO_SMALL);
+}
+
+// The media state is indicated when it changes only: a join of a network not joined before
+// disconnects (as the adapter already is), the association connects, and a second join of the
+// same network with its access point still associated connects again, silently.
+TEST_F(ManagementTest, MediaStateIsIndicatedOnlyWhenItChanges) {
+    ASSERT_EQ(a->MediaState, MEDIA_DISCONNECTED);
+    const size_t before = miniport->statusEvents().size();
+    auto indicated = [this, before] {
+        std::vector<NDIS_STATUS> statuses;
+        for (size_t i = before; i < miniport->statusEvents().size(); ++i)
+            if (miniport->statusEvents()[i].kind == ndis::StatusEvent::Indicate)
+                statuses.push_back(miniport->statusEvents()[i].status);
+        return statuses;
+    };
+    joinInfrastructure();
+    EXPECT_THAT(indicated(), ::testing::ElementsAre(NDIS_STATUS_MEDIA_CONNECT));
+    EXPECT_EQ(miniport->statusEvents().size(), before + 2) << "the indication and its completion";
+    ASSERT_TRUE(manager->connect("LabNet"));
+    EXPECT_EQ(a->MediaState, MEDIA_CONNECTED);
+    EXPECT_THAT(indicated(), ::testing::ElementsAre(NDIS_STATUS_MEDIA_CONNECT));
 }
 
 TEST_F(ManagementTest, CardAttributesByIdClass) {

@@ -2,23 +2,12 @@
 #include <cstring>
 
 #include "driver/hostif/registers.h"
-#include "driver/oids/media_state.h"
 #include "driver/oids/oids.h"
 #include "tests/driver/card_fixture.h"
 #include "tests/driver/request_bytes.h"
 
 namespace test {
 namespace {
-
-constexpr ULONG OID_GEN_SUPPORTED_LIST = 0x00010101;
-constexpr ULONG OID_GEN_LINK_SPEED = 0x00010107;
-constexpr ULONG OID_GEN_VENDOR_DESCRIPTION = 0x0001010D;
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_GEN_DRIVER_VERSION = 0x00010110;
-constexpr ULONG OID_GEN_PROTOCOL_OPTIONS = 0x00010112;
-constexpr ULONG OID_GEN_DIRECTED_BYTES_XMIT = 0x00020201;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
 
 class OidTest : public StartedAdapterFixture {
   public:
@@ -117,7 +106,14 @@ TEST_F(OidTest, MulticastListAlwaysHoldsTheMakersGroupAddress) {
 }
 
 TEST_F(OidTest, MulticastListIsCappedAtTwentyWhateverTheCardSays) {
-    a->MaxMulticast = 40;
+    // The largest list is read from the card as the adapter starts.
+    host->halt(*miniport);
+    reloadDriver();
+    card.setAttribute(0x10A, 40);
+    miniport = &initialize();
+    ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS);
+    a = context(*miniport);
+    ASSERT_EQ(a->MaxMulticast, 40u);
     EXPECT_EQ(set(OID_802_3_MULTICAST_LIST, addresses(20, false)).status, NDIS_STATUS_INVALID_DATA);
     EXPECT_EQ(set(OID_802_3_MULTICAST_LIST, addresses(19, false)).status, NDIS_STATUS_PENDING);
 }
@@ -143,15 +139,6 @@ TEST_F(OidTest, DeadCardRefusesTheCardBoundRequests) {
     for (CardRequest* r = a->RequestFreeList; r; r = r->PoolLink)
         ++free;
     EXPECT_EQ(free, kRequestPoolSize) << "no record lost";
-}
-
-TEST_F(OidTest, MediaStateSetToItsValueIndicatesNothing) {
-    const size_t events = miniport->statusEvents().size();
-    SetMediaState(a, MEDIA_DISCONNECTED);
-    EXPECT_EQ(miniport->statusEvents().size(), events);
-    SetMediaState(a, MEDIA_CONNECTED);
-    EXPECT_EQ(miniport->statusEvents().size(), events + 2);
-    EXPECT_EQ(miniport->statusEvents()[events].status, NDIS_STATUS_MEDIA_CONNECT);
 }
 
 }  // namespace

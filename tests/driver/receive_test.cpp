@@ -2,6 +2,7 @@
 // indicated to the protocol.
 #include "driver/receive/receive.h"
 #include "driver/hostif/registers.h"
+#include "interface/wire_bytes.h"
 #include "tests/driver/data_path_fixture.h"
 
 namespace test {
@@ -87,46 +88,58 @@ TEST_F(ReceiveTest, MakerProtocolFramesAreKeptAndIndicatedRaw) {
     ASSERT_EQ(protocol.frames().size(), 1u);
     EXPECT_EQ(indicated(0).size(), frame.size() - 24 + 14) << "as 802.3 with its length field";
     EXPECT_EQ(a->VendorRingFill, (frame.size() + 2 + 1) & ~size_t{1});
-    EXPECT_EQ(a->VendorRing[0] | (a->VendorRing[1] << 8), int(frame.size()));
+    EXPECT_EQ(wire::ReadLe<uint16_t>(a->VendorRing), int(frame.size()));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), a->VendorRing + 2));
-    const auto events = kranman.report(kranman.adapters().back())->events;
+    const auto events = eventsSinceJoin();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(uint32_t{events[0].Code}, VENDOR_FRAME_EVENT);
 
-    a->VendorRingFill = 1000;
+    // Nobody reads the ring: 23 records of 44 bytes leave 12 of its 1024 free.
+    for (int i = 1; i < 23; ++i)
+        hear(frame);
+    ASSERT_EQ(a->VendorRingFill, 23 * 44u);
     const Bytes thirty = fromDs(own, kPeer, llc({0xAA, 0xAA, 0x03, 0x00, 0x5B, 0xD2}, 0));
     ASSERT_EQ(thirty.size(), 30u);
     hear(thirty);
     EXPECT_EQ(a->VendorRingOverflows, 1u);
-    EXPECT_EQ(a->VendorRingFill, 1000u);
-    EXPECT_EQ(protocol.frames().size(), 2u) << "the frame itself still goes on";
+    EXPECT_EQ(a->VendorRingFill, 23 * 44u);
+    EXPECT_EQ(protocol.frames().size(), 24u) << "the frame itself still goes on";
 }
 
+// The protocol's packet filter and its multicast list (with or without the maker's group)
+// decide what is indicated.
 TEST_F(ReceiveTest, FilterDecidesWhatIsIndicated) {
     const Bytes body = llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 40);
+    constexpr uint32_t kDirected = 1, kMulticast = 2, kBroadcast = 8;
+    constexpr uint32_t kAll = kDirected | kMulticast | kBroadcast;
+    const Mac multicast = {0x01, 0x00, 0x5E, 0, 0, 1};
     struct Case {
         const char* what;
-        uint32_t dropMask;
+        uint32_t filter;
         bool vendorGroup;
         Mac da;
         bool indicated;
     };
     const Case cases[] = {
-        {"directed", 0, false, own, true},
-        {"directed dropped", 1, false, own, false},
-        {"multicast", 0, false, {0x01, 0x00, 0x5E, 0, 0, 1}, true},
-        {"multicast dropped", 2, false, {0x01, 0x00, 0x5E, 0, 0, 1}, false},
-        {"maker's group", 0, false, kVendorGroup, false},
-        {"maker's group listened to", 0, true, kVendorGroup, true},
-        {"broadcast", 0, false, kBroadcast, true},
-        {"broadcast dropped", 4, false, kBroadcast, false},
-        {"everything dropped", 7, false, own, false},
+        {"directed", kAll, false, own, true},
+        {"directed dropped", kAll & ~kDirected, false, own, false},
+        {"multicast", kAll, false, multicast, true},
+        {"multicast dropped", kAll & ~kMulticast, false, multicast, false},
+        {"maker's group", kAll, false, kVendorGroup, false},
+        {"maker's group listened to", kAll, true, kVendorGroup, true},
+        {"broadcast", kAll, false, test::kBroadcast, true},
+        {"broadcast dropped", kAll & ~kBroadcast, false, test::kBroadcast, false},
+        {"everything dropped", 0, false, own, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        a->DropMask = c.dropMask;
-        a->ModeFlags =
-            c.vendorGroup ? a->ModeFlags | FLAG_VENDOR_GROUP : a->ModeFlags & ~FLAG_VENDOR_GROUP;
+        setPacketFilter(c.filter);
+        const Bytes list =
+            c.vendorGroup ? Bytes(kVendorGroup.begin(), kVendorGroup.end()) : Bytes{};
+        ASSERT_EQ(
+            host->set(*miniport, OID_802_3_MULTICAST_LIST, list.data(), ULONG(list.size())).status,
+            NDIS_STATUS_PENDING);
+        host->pumpInterrupts();
         const size_t before = protocol.frames().size();
         const uint32_t stationFrames = a->ApStation->Details.FramesReceived;
         hear(fromDs(c.da, kPeer, body));
@@ -140,7 +153,6 @@ TEST_F(ReceiveTest, FilterDecidesWhatIsIndicated) {
 
 TEST_F(ReceiveTest, TenFramesPerReceiveComplete) {
     card.faults().completeOnPoll = 0;
-    a->WaitDelay = 0;
     // Eleven frames wait before the adapter looks.
     const Bytes frame = fromDs(own, kPeer, llc({0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00}, 40));
     for (int i = 0; i < 11; ++i)

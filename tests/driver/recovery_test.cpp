@@ -1,9 +1,9 @@
 // The hang check as NDIS runs it, request timeouts, the link watch, and the reset.
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "driver/oids/media_state.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
@@ -62,7 +62,7 @@ TEST_F(RecoveryTest, PacketWithoutStatusCompletesAfterTwoChecks) {
 }
 
 TEST_F(RecoveryTest, LinkWatchReportsTheLossEightChecksAfterArming) {
-    SetMediaState(a, MEDIA_CONNECTED);
+    ASSERT_EQ(a->MediaState, MEDIA_CONNECTED) << "connected by the association";
     const Bytes leave = u32(0) + u16(0) + Bytes(6, 0xFF);
     ASSERT_EQ(submit(REQ_LEAVE, leave)->status(), 0u) << "a leave asks for the link watch";
     int reportedAt = 0;
@@ -74,7 +74,8 @@ TEST_F(RecoveryTest, LinkWatchReportsTheLossEightChecksAfterArming) {
     EXPECT_EQ(reportedAt, 1 + 8) << "armed at the first check";
     ASSERT_EQ(submit(REQ_LEAVE, leave)->status(), 0u);
     check();
-    SetMediaState(a, MEDIA_CONNECTED);
+    ASSERT_TRUE(manager->connect("LabNet"));
+    ASSERT_EQ(a->MediaState, MEDIA_CONNECTED);
     for (int k = 0; k < 10; ++k)
         check();
     EXPECT_EQ(a->MediaState, MEDIA_CONNECTED) << "a connection first ends the watch";

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "driver/management/scan_entry.h"
+#include "interface/wire_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 void put16(Bytes& b, uint16_t v) {
-    b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    wire::WriteLeAt(b, b.size(), v);
 }
 void element(Bytes& b, uint8_t id, const Bytes& body) {
     b.push_back(id);

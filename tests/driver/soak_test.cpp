@@ -16,8 +16,8 @@
 #include "driver/engine/engine.h"
 #include "driver/engine/queues.h"
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 #include "tests/driver/seeds.h"
@@ -31,9 +31,6 @@ using emulator::Delivery;
 using emulator::ResponseKind;
 
 constexpr emulator::MacAddress kLabNet = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
-constexpr ULONG OID_GEN_CURRENT_PACKET_FILTER = 0x0001010E;
-constexpr ULONG OID_802_3_CURRENT_ADDRESS = 0x01010102;
-constexpr ULONG OID_802_3_MULTICAST_LIST = 0x01010103;
 constexpr uint32_t kStuck = 1u << 30;
 
 class SoakTest : public CardFixture {
@@ -50,11 +47,14 @@ class SoakTest : public CardFixture {
         ASSERT_EQ(miniport->initializeStatus(), NDIS_STATUS_SUCCESS)
             << "error log " << std::hex << (errorCodes().empty() ? 0 : errorCodes().back());
         a = context(*miniport);
-        own = card.stationAddress();
-        std::copy(own.begin(), own.end(), a->MacAddress);
         host->bind(*miniport, protocol);
         adapter = kranman.adapters().back();
         queriesPended = setsPended = 0;
+        // The protocol's queries at binding: the station address, then its packet filter.
+        pend(host->query(*miniport, OID_802_3_CURRENT_ADDRESS, own.data(), 6).status,
+             queriesPended);
+        host->pumpInterrupts();
+        ASSERT_EQ(own, card.stationAddress());
         uint32_t filter = 0x0B;
         pend(host->set(*miniport, OID_GEN_CURRENT_PACKET_FILTER, &filter, 4).status, setsPended);
     }

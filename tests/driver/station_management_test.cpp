@@ -2,9 +2,9 @@
 // emulated air, join "LabNet" through its access point, or start and join an IBSS, and
 // pass Ethernet frames.
 #include "driver/hostif/registers.h"
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/card/station_firmware.h"
+#include "interface/kranman/request_codes.h"
 
 #include <set>
 #include "emulator/radio/access_point.h"
@@ -47,12 +47,14 @@ class StationManagementTest : public CardFixture {
     void start(Station& s, ndis::MiniportAdapter& m, const emulator::Card& c) {
         ASSERT_EQ(m.initializeStatus(), NDIS_STATUS_SUCCESS);
         s.miniport = &m;
-        // As the protocol's query of the station address at binding leaves the adapter.
-        s.address = c.stationAddress();
-        std::copy(s.address.begin(), s.address.end(), context(m)->MacAddress);
-        // As the protocol's packet filter leaves it.
-        context(m)->DropMask = 0;
         host->bind(m, s.protocol);
+        // The protocol's queries at binding: the station address, then its packet filter.
+        ASSERT_EQ(host->query(m, OID_802_3_CURRENT_ADDRESS, s.address.data(), 6).status,
+                  NDIS_STATUS_PENDING);
+        host->pumpInterrupts();
+        ASSERT_EQ(s.address, c.stationAddress());
+        ASSERT_EQ(host->set(m, OID_GEN_CURRENT_PACKET_FILTER, &kProtocolFilter, 4).status,
+                  NDIS_STATUS_SUCCESS);
         s.manager = std::make_unique<kranman::StationManager>(kranman, kranman.adapters().back(),
                                                               [this] { host->pumpInterrupts(); });
     }

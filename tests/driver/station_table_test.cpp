@@ -1,4 +1,5 @@
-// The station table on its own: chains, the pool, flag updates, recycling, ageing.
+// The station table on its own, on a bare adapter: chains, the pool, flag updates, ageing.
+// Ad hoc recycling is driven through the adapter's entry points with the failure paths.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -50,22 +51,6 @@ TEST_F(StationTableTest, FullTableOutsideAdHocHasNoEntry) {
     EXPECT_EQ(create(peer(100)), nullptr);
 }
 
-TEST_F(StationTableTest, FullAdHocTableRecyclesTheLongestIdlePeer) {
-    a->ModeFlags |= FLAG_IBSS;
-    for (uint32_t i = 0; i < kStationPoolSize; ++i)
-        ASSERT_NE(create(peer(i)), nullptr);
-    EXPECT_EQ(create(peer(100)), nullptr) << "every peer at 0 idle ticks";
-    FindStation(a.get(), peer(7).data())->IdleTicks = 3;
-    FindStation(a.get(), peer(9).data())->IdleTicks = 5;
-    FindStation(a.get(), peer(13).data())->IdleTicks = 5;
-    StationEntry* e = create(peer(100));
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(FindStation(a.get(), peer(9).data()), nullptr) << "bucket 11 comes before bucket 15";
-    EXPECT_NE(FindStation(a.get(), peer(13).data()), nullptr);
-    EXPECT_EQ(e->IdleTicks, 0u);
-    EXPECT_EQ(used(), kStationPoolSize);
-}
-
 TEST_F(StationTableTest, FlagUpdatesReleaseEntriesLeftWithoutFlags) {
     const Address x{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     StationEntry* e = UpdateStation(a.get(), x.data(), kKeepAllFlags, STA_AUTH | STA_OWN_WORD);
@@ -101,6 +86,7 @@ TEST_F(StationTableTest, KeepStationsKeepsOnlyTheMask) {
 TEST_F(StationTableTest, ReleasingTheAccessPointEntryForgetsIt) {
     StationEntry* ap = create(peer(0));
     ap->Flags = STA_OUR_AP;
+    // A join replaces the pointer right after releasing the entry: only here does it show.
     a->ApStation = ap;
     UpdateStation(a.get(), peer(0).data(), ~STA_OUR_AP, 0);
     EXPECT_EQ(a->ApStation, nullptr);

@@ -2,6 +2,7 @@
 // their statuses and the order of the completions.
 #include "driver/engine/engine.h"
 #include "driver/hostif/registers.h"
+#include "interface/wire_bytes.h"
 #include "tests/driver/data_path_fixture.h"
 #include "tests/driver/request_bytes.h"
 
@@ -92,18 +93,38 @@ TEST_F(TransmitTest, BuffersOfOddSizesShareTheirWords) {
     }
 }
 
-TEST_F(TransmitTest, StartUpRefusesTheFirstHundredSends) {
-    a->ModeFlags &= ~FLAG_TX_STARTED;
+// The adapter before its first join.
+class TransmitBeforeJoinTest : public TransmitTest {
+  public:
+    void SetUp() override { BoundAdapterFixture::SetUp(); }
+};
+
+// Before any join the first hundred sends are refused; the next is taken (and dropped, as
+// nothing may be sent yet), and a join leaves transmission started.
+TEST_F(TransmitBeforeJoinTest, StartUpRefusesTheFirstHundredSends) {
     const Bytes frame = ethernet(kPeer, own, 0x0800, 46);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(send(frame), NDIS_STATUS_FAILURE) << i;
-    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_EQ(send(frame), NDIS_STATUS_SUCCESS);
     EXPECT_TRUE(a->ModeFlags & FLAG_TX_STARTED);
+    EXPECT_EQ(a->EarlySendRefusals, 100u);
+    EXPECT_EQ(transmits(), 0u);
+    joinInfrastructure();
+    EXPECT_EQ(send(frame), NDIS_STATUS_PENDING);
+    EXPECT_EQ(transmits(), 1u);
     EXPECT_EQ(a->EarlySendRefusals, 100u);
 }
 
+// A join sets transmission started: no send after it is refused as early.
+TEST_F(TransmitBeforeJoinTest, AJoinEndsTheStartUpRefusals) {
+    joinInfrastructure();
+    EXPECT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
+    EXPECT_EQ(a->EarlySendRefusals, 0u);
+}
+
+// After a leave transmission is disabled: packets are taken and dropped.
 TEST_F(TransmitTest, DisabledTransmissionDropsWithoutCompletion) {
-    a->ModeFlags &= ~FLAG_TX_ENABLED;
+    ASSERT_TRUE(manager->leave());
     EXPECT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_SUCCESS);
     EXPECT_EQ(transmits(), 0u);
     EXPECT_TRUE(protocol.sendCompletions().empty());
@@ -163,10 +184,18 @@ TEST_F(TransmitTest, ShortFirstBufferIsRefusedWithoutTouchingTheCard) {
     EXPECT_EQ(a->PendingCount, 0u);
 }
 
+// A reset leaves the BSS with transmission still enabled, until the management driver joins
+// again.
 TEST_F(TransmitTest, OutsideABssQueuedPacketsCompleteUnsent) {
-    a->ModeFlags &= ~FLAG_IN_BSS;
+    card.raiseEvents(EV_FATAL);
+    host->pumpInterrupts();
+    ASSERT_TRUE(check().resetAsked);
+    ASSERT_NE(a->State, STATE_DEAD);
+    ASSERT_FALSE(a->ModeFlags & FLAG_IN_BSS);
+    ASSERT_TRUE(a->ModeFlags & FLAG_TX_ENABLED);
+    const size_t before = transmits();
     ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
-    EXPECT_EQ(transmits(), 0u);
+    EXPECT_EQ(transmits(), before);
     ASSERT_EQ(protocol.sendCompletions().size(), 1u);
     EXPECT_EQ(a->PendingCount, 0u);
 }
@@ -196,7 +225,7 @@ TEST_F(TransmitTest, AdHocAndAccessPointAddressing) {
         card.setBssid(std::nullopt);
         ASSERT_EQ(send(ethernet(kPeer, own, 0x0800, 46)), NDIS_STATUS_PENDING);
         const Bytes& b = lastTransmit().bytes;
-        EXPECT_EQ(b[4] | (b[5] << 8), ibss ? 0x0000 : 0x0200);
+        EXPECT_EQ(wire::ReadLe<uint16_t>(b.data() + 4), ibss ? 0x0000 : 0x0200);
         EXPECT_EQ(Mac(std::to_array({b[8], b[9], b[10], b[11], b[12], b[13]})), kPeer);
         EXPECT_EQ(Mac(std::to_array({b[20], b[21], b[22], b[23], b[24], b[25]})),
                   ibss ? bssid : own);

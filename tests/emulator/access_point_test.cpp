@@ -70,9 +70,10 @@ class AccessPointTest : public ::testing::Test {
         ap.setWiredPort(&wire);
     }
 
-    // The frames the access point sent, as the stranger (never associated) hears them.
+    // The frames the access point sent, as the stranger (never associated) hears them, their
+    // sequence numbers cleared.
     std::vector<Frame> sentByAp(size_t heardBefore) const {
-        std::vector<Frame> frames = stranger.frames();
+        std::vector<Frame> frames = stranger.unnumbered();
         return {frames.begin() + static_cast<std::ptrdiff_t>(heardBefore), frames.end()};
     }
 
@@ -130,10 +131,10 @@ TEST_F(AccessPointTest, StationFramesGoToTheAirTheWireOrNowhere) {
 TEST_F(AccessPointTest, RelayReachesTheDestinationWithAddressesRewritten) {
     medium.transmit(first, dataFrame(kToDs, kBssid, kFirst, kSecond, body));
 
-    EXPECT_EQ(second.frames(),
+    EXPECT_EQ(second.unnumbered(),
               (std::vector<Frame>{dataFrame(kToDs, kBssid, kFirst, kSecond, body),
                                   dataFrame(kFromDs, kSecond, kBssid, kFirst, body)}));
-    EXPECT_EQ(first.frames(),
+    EXPECT_EQ(first.unnumbered(),
               std::vector<Frame>{dataFrame(kFromDs, kSecond, kBssid, kFirst, body)});
     EXPECT_EQ(ap.counters().relayed, 1u);
 }
@@ -168,7 +169,7 @@ TEST_F(AccessPointTest, InjectedFramesReachStationsAsFromDsFrames) {
         const Frame frame = dataFrame(kFromDs, c.destination, kBssid, kWiredHost, body);
         EXPECT_EQ(sentByAp(heardBefore), onlyIf(c.sent, frame));
     }
-    EXPECT_EQ(first.frames(),
+    EXPECT_EQ(first.unnumbered(),
               (std::vector<Frame>{dataFrame(kFromDs, kFirst, kBssid, kWiredHost, body),
                                   dataFrame(kFromDs, kBroadcast, kBssid, kWiredHost, body)}));
     EXPECT_EQ(ap.counters().fromWire, 2u);

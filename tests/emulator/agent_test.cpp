@@ -9,7 +9,7 @@
 #include <random>
 
 #include "emulator/agent/network_agent.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "tests/simlogon/hex.h"
 #include "tests/simlogon/udp_peer.h"
 

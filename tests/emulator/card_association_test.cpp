@@ -93,6 +93,7 @@ TEST_F(Association, FramesAreRelayedBetweenAssociatedCards) {
     std::vector<uint8_t> frame;
     for (size_t i = 4; i < heard.length; ++i)
         frame.push_back(static_cast<uint8_t>(heard.words[i / 2] >> (i % 2 * 8)));
+    frame[22] = frame[23] = 0;  // the access point's sequence number
     EXPECT_EQ(frame, test::frame(0x0208, kSecondCard, kLab, kFirstCard));
 }
 

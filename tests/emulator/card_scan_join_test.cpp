@@ -15,9 +15,9 @@ namespace emulator {
 namespace {
 
 using test::bssidOf;
+using test::entriesOf;
 using test::kBroadcast;
 using test::kPeer;
-using test::entriesOf;
 using test::manage;
 using test::resultOf;
 using test::scanFields;
@@ -213,7 +213,7 @@ TEST_F(ScanAndJoin, StartsTheCardCannotServeAreRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(resultOf(starter, 11, c.fields), c.result);
         EXPECT_EQ(starter.bssid(), std::nullopt);
-        EXPECT_TRUE(medium.bssesOn(3).empty());
+        EXPECT_TRUE(scan({3}).empty()) << "nothing beacons or answers probes";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "emulator/card/card.h"
 #include "emulator/card/station_firmware.h"
 #include "emulator/radio/medium.h"
+#include "interface/wire_bytes.h"
 #include "tests/emulator/card_host.h"
 
 namespace emulator::test {
@@ -25,12 +26,11 @@ struct ManagementAnswer {
 };
 
 inline void put16(std::vector<uint8_t>& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
+    wire::WriteLeAt(bytes, bytes.size(), value);
 }
 
 inline uint16_t get16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    return wire::ReadLeAt<uint16_t>(bytes, at);
 }
 
 inline std::vector<uint8_t> concat(std::initializer_list<std::span<const uint8_t>> parts) {

@@ -40,9 +40,12 @@ uint16_t transmitWord(std::span<const uint8_t> sent) {
     return static_cast<uint16_t>(kCmdTransmit + 4 + sent.size());
 }
 
-// The frame as it goes on the air: the host's frame with the data type bits set.
-std::vector<uint8_t> onAir(std::vector<uint8_t> sent) {
+// The frame as it goes on the air: the host's frame with the data type bits set and the card's
+// sequence number (of the card's frames, counted from 0).
+std::vector<uint8_t> onAir(std::vector<uint8_t> sent, uint16_t sequence = 0) {
     sent[0] |= 0x08;
+    sent[22] = static_cast<uint8_t>(sequence << 4);
+    sent[23] = static_cast<uint8_t>(sequence >> 4);
     return sent;
 }
 
@@ -89,6 +92,7 @@ TEST_F(Transmit, FramesGoOutAsDataFramesAndAreAnsweredWithTheirTag) {
         {"header alone", 0x0100, 0, 0},
     };
     uint32_t tag = 0x00020000;
+    uint16_t sequence = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> sent = frame(c.control, kBssid, kOwn, kPeer, c.bodyBytes);
@@ -97,9 +101,11 @@ TEST_F(Transmit, FramesGoOutAsDataFramesAndAreAnsweredWithTheirTag) {
 
         EXPECT_EQ(card.received().back(),
                   (ReceivedCommand{transmitWord(sent), tagged(tag, sent), c.padding, txWord}));
-        EXPECT_EQ(air.frames.back(), onAir(sent));
+        EXPECT_EQ(air.frames.back(), onAir(sent, sequence));
         EXPECT_EQ(air.senders.back(), &card);
-        EXPECT_EQ(card.transmitted().back(), (TransmittedFrame{tag, txWord, onAir(sent)}));
+        EXPECT_EQ(card.transmitted().back(),
+                  (TransmittedFrame{tag, txWord, onAir(sent, sequence)}));
+        ++sequence;
 
         EXPECT_TRUE(card.readPort(kRegStatus) & kEvResponse0);
         const test::ResponseRead read = readResponse(card, ResponseKind::TransmitStatus);

@@ -159,3 +159,81 @@ TEST_F(PcapCaptureTest, DissectorReadsTheFrames) {
 
 }  // namespace
 }  // namespace emulator
+
+namespace emulator {
+namespace {
+
+// A station that acknowledges frames for its address, as the medium asks of an addressee.
+class OwningEndpoint : public test::RecordingEndpoint {
+  public:
+    explicit OwningEndpoint(const MacAddress& address) : address_(address) {}
+    bool owns(const MacAddress& address) const override { return address == address_; }
+
+  private:
+    MacAddress address_;
+};
+
+TEST(RadiotapCapture, EachFrameCarriesItsChannelAndTheAddresseesSignal) {
+    const std::string path =
+        ::testing::TempDir() + "radiotap_" + std::to_string(getpid()) + ".pcap";
+    Medium medium;
+    test::RecordingEndpoint station;
+    OwningEndpoint destination(kDestination);
+    medium.attach(station, 11);
+    medium.attach(destination, 11);
+    medium.setPathLoss(station, destination, 75);  // signal 45: -55 dBm
+    const Bytes frame = dataFrame(0x0008, kDestination, kStation, kBssid, {7});
+    {
+        const auto capture = PcapCapture::create(path, PcapCapture::Format::Radiotap);
+        ASSERT_NE(capture, nullptr);
+        medium.setTap(capture.get());
+        medium.transmit(station, frame);
+        medium.setTap(nullptr);
+    }
+    Bytes expected = kGlobalHeader;
+    expected[20] = 127;
+    const Bytes header = record(0, 0, 13 + 25, 13 + 25);
+    expected.insert(expected.end(), header.begin(), header.end());
+    // Version, pad, length 13, present: channel and antenna signal; 2462 MHz, 2 GHz CCK; -55 dBm.
+    const Bytes radiotap{0, 0, 13, 0, 0x28, 0, 0, 0, 0x9E, 0x09, 0xA0, 0x00, 0xC9};
+    expected.insert(expected.end(), radiotap.begin(), radiotap.end());
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(fileBytes(path), expected);
+    EXPECT_EQ(destination.heard.front().signal, 45);
+    std::remove(path.c_str());
+}
+
+TEST(MediumRetries, AFrameTheAddresseeMissesGoesOutAgainWithTheRetryBitUpToSevenTimes) {
+    Medium medium;
+    test::RecordingEndpoint sender, bystander;
+    OwningEndpoint addressee(kDestination);
+    for (AirEndpoint* e : std::initializer_list<AirEndpoint*>{&sender, &addressee, &bystander})
+        medium.attach(*e, 6);
+    const Bytes frame = dataFrame(0x0008, kDestination, kStation, kBssid, {1});
+
+    medium.setLinkLoss(sender, addressee, 1.0);
+    medium.transmit(sender, frame);
+    EXPECT_EQ(medium.counters().carried, 7u);
+    EXPECT_EQ(medium.counters().retries, 6u);
+    EXPECT_EQ(medium.counters().undelivered, 1u);
+    ASSERT_EQ(bystander.heard.size(), 7u);
+    EXPECT_EQ(bystander.heard[0].frame, frame);
+    Bytes retried = frame;
+    retried[1] |= 0x08;
+    EXPECT_EQ(bystander.heard[6].frame, retried);
+    EXPECT_TRUE(addressee.heard.empty());
+
+    // A group frame goes out once, whoever misses it.
+    const Bytes group = dataFrame(0x0008, kBroadcastAddress, kStation, kBssid, {2});
+    medium.transmit(sender, group);
+    EXPECT_EQ(medium.counters().carried, 8u);
+
+    // A link that loses nothing delivers at the first attempt.
+    medium.setLinkLoss(sender, addressee, 0);
+    medium.transmit(sender, frame);
+    EXPECT_EQ(medium.counters().carried, 9u);
+    EXPECT_EQ(addressee.heard.size(), 1u);
+}
+
+}  // namespace
+}  // namespace emulator

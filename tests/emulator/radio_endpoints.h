@@ -31,6 +31,16 @@ class RecordingEndpoint : public AirEndpoint {
         return all;
     }
 
+    // The frames heard with their sequence control word cleared.
+    std::vector<std::vector<uint8_t>> unnumbered() const {
+        std::vector<std::vector<uint8_t>> all = frames();
+        for (std::vector<uint8_t>& frame : all) {
+            if (frame.size() >= 24)
+                frame[22] = frame[23] = 0;
+        }
+        return all;
+    }
+
     std::vector<Heard> heard;
 };
 

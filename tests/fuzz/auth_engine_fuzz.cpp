@@ -7,7 +7,7 @@
 
 #include "platform/win32/kernel/clock.h"
 #include "simlogon/auth/auth_engine.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/simlogon/auth_wire_bytes.h"
 

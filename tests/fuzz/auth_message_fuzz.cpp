@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "simlogon/auth/auth_message.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/reply_acceptance.h"
 #include "simlogon/auth/sim_keys.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -7,8 +7,9 @@
 // never writes past its packet nor reads past the frame, and the adapter stays alive.
 #include <deque>
 
-#include "driver/management/request_codes.h"
 #include "emulator/radio/medium.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 #include "platform/ndis/owned_packet.h"
 #include "platform/ndis/protocol.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -143,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         protocol.completions.erase(p);
         packets.pop_front();
     } else if (size >= 7) {
-        protocol.offset = data[1] | data[2] << 8;
-        protocol.count = data[3] | data[4] << 8;
-        const uint16_t length = uint16_t(data[5] | data[6] << 8);
+        protocol.offset = wire::ReadLe<uint16_t>(data + 1);
+        protocol.count = wire::ReadLe<uint16_t>(data + 3);
+        const uint16_t length = wire::ReadLe<uint16_t>(data + 5);
         s.card.injectRawFrame(length, fuzz::Words(data + 7, size - 7));
         s.host->pumpInterrupts();
     }

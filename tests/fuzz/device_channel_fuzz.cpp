@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/devlink/device_replies.h"
 #include "outside/devlink/device_wire.h"
 #include "outside/devlink/kran_comm.h"

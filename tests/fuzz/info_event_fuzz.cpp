@@ -1,5 +1,6 @@
 // An information event as the card hands it over: the input's first two bytes are the
 // length word, the rest the words that follow it.
+#include "interface/wire_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/started_adapter.h"
 
@@ -40,7 +41,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartedAdapter& s = fuzz::TheAdapter();
-    const uint16_t length = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
+    const uint16_t length = size >= 2 ? wire::ReadLe<uint16_t>(data) : 0;
     s.card.injectRawInfoEvent(
         length, size >= 2 ? fuzz::Words(data + 2, size - 2) : std::vector<uint16_t>{});
     s.host->pumpInterrupts();

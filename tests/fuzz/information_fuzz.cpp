@@ -5,6 +5,7 @@
 // and a pended request completes once.
 #include <cstring>
 
+#include "interface/wire_bytes.h"
 #include "platform/ndis/host.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/started_adapter.h"
@@ -13,12 +14,44 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr ULONG kObjects[] = {
-    0x00010101, 0x00010102, 0x00010103, 0x00010104, 0x00010105, 0x00010106, 0x00010107, 0x00010108,
-    0x00010109, 0x0001010A, 0x0001010B, 0x0001010C, 0x0001010D, 0x0001010E, 0x0001010F, 0x00010110,
-    0x00010111, 0x00010112, 0x00010113, 0x00010114, 0x00010115, 0x00010116, 0x00020101, 0x00020102,
-    0x00020103, 0x00020104, 0x00020105, 0x00020201, 0x00020207, 0x0002020D, 0x0002020E, 0x01010101,
-    0x01010102, 0x01010103, 0x01010104, 0x01020101, 0x01020207, 0xFF010200};
+constexpr ULONG kObjects[] = {OID_GEN_SUPPORTED_LIST,
+                              OID_GEN_HARDWARE_STATUS,
+                              OID_GEN_MEDIA_SUPPORTED,
+                              OID_GEN_MEDIA_IN_USE,
+                              OID_GEN_MAXIMUM_LOOKAHEAD,
+                              OID_GEN_MAXIMUM_FRAME_SIZE,
+                              OID_GEN_LINK_SPEED,
+                              OID_GEN_TRANSMIT_BUFFER_SPACE,
+                              OID_GEN_RECEIVE_BUFFER_SPACE,
+                              OID_GEN_TRANSMIT_BLOCK_SIZE,
+                              OID_GEN_RECEIVE_BLOCK_SIZE,
+                              OID_GEN_VENDOR_ID,
+                              OID_GEN_VENDOR_DESCRIPTION,
+                              OID_GEN_CURRENT_PACKET_FILTER,
+                              OID_GEN_CURRENT_LOOKAHEAD,
+                              OID_GEN_DRIVER_VERSION,
+                              OID_GEN_MAXIMUM_TOTAL_SIZE,
+                              OID_GEN_PROTOCOL_OPTIONS,
+                              OID_GEN_MAC_OPTIONS,
+                              OID_GEN_MEDIA_CONNECT_STATUS,
+                              OID_GEN_MAXIMUM_SEND_PACKETS,
+                              OID_GEN_VENDOR_DRIVER_VERSION,
+                              OID_GEN_XMIT_OK,
+                              OID_GEN_RCV_OK,
+                              OID_GEN_XMIT_ERROR,
+                              OID_GEN_RCV_ERROR,
+                              OID_GEN_RCV_NO_BUFFER,
+                              OID_GEN_DIRECTED_BYTES_XMIT,
+                              OID_GEN_DIRECTED_BYTES_RCV,
+                              OID_GEN_RCV_CRC_ERROR,
+                              OID_GEN_TRANSMIT_QUEUE_LENGTH,
+                              OID_802_3_PERMANENT_ADDRESS,
+                              OID_802_3_CURRENT_ADDRESS,
+                              OID_802_3_MULTICAST_LIST,
+                              OID_802_3_MAXIMUM_LIST_SIZE,
+                              OID_802_3_RCV_ERROR_ALIGNMENT,
+                              OID_802_3_XMIT_LATE_COLLISIONS,
+                              0xFF010200};
 constexpr size_t kCount = sizeof(kObjects) / sizeof(kObjects[0]);
 
 Bytes Request(bool set, uint8_t object, uint16_t length, Bytes bytes) {
@@ -64,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         object = kObjects[pick % kCount] + (pick >= 2 * kCount ? 1 : 0);
     }
-    const ULONG length = (data[1] | data[2] << 8) % 512;
+    const ULONG length = wire::ReadLe<uint16_t>(data + 1) % 512u;
     Bytes buffer(length);
     std::copy(rest, rest + std::min<size_t>(length, restSize), buffer.begin());
     const size_t before = Completions(*s.miniport);

@@ -3,7 +3,8 @@
 // the rest is the request's input. Whatever it holds, the request completes at most once,
 // nothing is written outside its output (the buffers are exactly as large as given) and the
 // adapter goes on taking requests and events.
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 #include "tests/driver/request_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/started_adapter.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzz::StartedAdapter& s = fuzz::TheAdapter();
     const uint32_t code = REQ_SET_ATTRIBUTE + 4 * (data[0] % kCodes);
-    const uint32_t capacity = (data[1] | data[2] << 8) % 2048;
+    const uint32_t capacity = wire::ReadLe<uint16_t>(data + 1) % 2048u;
     auto r = s.submit(code, Bytes(data + 3, data + size), capacity);
     FuzzCheck(r != nullptr, "the adapter is bound");
     const auto report = s.kranman.report(s.kranman.adapters().back());

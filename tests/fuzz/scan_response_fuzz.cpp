@@ -4,7 +4,8 @@
 // answer with no reply ends the scan when the input does not.
 #include <cstring>
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/scan_entry_bytes.h"
 #include "tests/fuzz/started_adapter.h"
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool more = true;
     while (more && at + 3 <= size) {
         const uint8_t flags = data[at];
-        const size_t length = std::min<size_t>(data[at + 1] | data[at + 2] << 8, size - at - 3);
+        const size_t length =
+            std::min<size_t>(wire::ReadLe<uint16_t>(data + at + 1), size - at - 3);
         more = flags & 1;
         const uint16_t result = more ? kMoreResults : (flags & 2 ? kLeftBss : 0);
         s.card.injectResponse(ResponseKind::Management, tag, result, {data + at + 3, length});

@@ -7,8 +7,6 @@
 
 namespace status_test {
 
-using kranman::putField;
-
 namespace {
 
 constexpr uint16_t kCapabilityEss = 0x0001;
@@ -43,11 +41,11 @@ std::optional<devlink::DeviceReply> FakeAdapter::request(uint32_t code, std::vec
     std::vector<uint8_t> out(capacity, 0);
     switch (code) {
         case REQ_GET_ATTRIBUTE:
-            putField<uint16_t>(out, 4, 6);
+            wire::WriteLeAt<uint16_t>(out, 4, 6);
             std::copy(address, address + 6, out.begin() + 6);
             return Reply(out);
         case REQ_READ_STATISTICS:
-            putField<uint32_t>(out, kStatisticsSequenceAt, commands);
+            wire::WriteLeAt<uint32_t>(out, kStatisticsSequenceAt, commands);
             return Reply(out);
         case REQ_READ_CURRENT_BSS: {
             if (joined_ < 0)

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/management/request_codes.h"
+#include "interface/kranman/request_codes.h"
+#include "interface/wire_bytes.h"
 #include "outside/devlink/device_channel.h"
-#include "outside/kranman/request_fields.h"
 #include "outside/wlconsole/host.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/registry/registry.h"

@@ -1,5 +1,5 @@
 // Compiled for a 32-bit target by the binding layout test: the binding buffers check their
 // documented offsets and sizes there.
-#include "outside/kranman/kranman_interface.h"
+#include "interface/kranman/binding.h"
 
 static_assert(sizeof(void*) == 4, "compile with -m32");

@@ -5,11 +5,11 @@
 #include <map>
 #include <string>
 
-#include "driver/management/request_codes.h"
 #include "emulator/card/firmware_image.h"
 #include "emulator/card/smart_card_slot.h"
 #include "emulator/card/station_firmware.h"
 #include "emulator/radio/access_point.h"
+#include "interface/kranman/request_codes.h"
 #include "outside/devlink/kran_comm.h"
 #include "outside/devlink/kranman_channel.h"
 #include "outside/kranman/station_manager.h"

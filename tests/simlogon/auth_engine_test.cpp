@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "tests/simlogon/engine_harness.h"
 
 namespace {

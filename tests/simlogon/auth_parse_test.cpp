@@ -3,7 +3,7 @@
 #include <string>
 
 #include "simlogon/auth/auth_message.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/sim_versions.h"
 #include "tests/simlogon/auth_wire_bytes.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/win32/kernel/clock.h"
 #include "simlogon/auth/auth_builders.h"
-#include "simlogon/auth/auth_wire.h"
+#include "interface/logon/auth_wire.h"
 #include "simlogon/auth/reply_acceptance.h"
 #include "tests/simlogon/auth_wire_bytes.h"
 

@@ -1,7 +1,8 @@
-#include "emulator/card/bss_body.h"
-#include "emulator/card/byte_words.h"
+#include "emulator/radio/bss_body.h"
 
 #include <algorithm>
+
+#include "emulator/radio/information_elements.h"
 
 namespace emulator {
 namespace {
@@ -9,39 +10,8 @@ namespace {
 constexpr size_t kFixedBodyBytes = 12;  // timestamp, beacon interval, capability
 constexpr size_t kMaxSsidBytes = 32;
 
-enum ElementId : uint8_t {
-    kElementSsid = 0,
-    kElementRates = 1,
-    kElementDsSet = 3,
-    kElementCfSet = 4,
-    kElementIbssSet = 6,
-};
-
-void put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void putElement(std::vector<uint8_t>& out, uint8_t id, std::span<const uint8_t> data) {
-    out.push_back(id);
-    out.push_back(static_cast<uint8_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-struct Element {
-    uint8_t id;
-    std::span<const uint8_t> data;
-};
-
-// The elements until the first one cut short.
-std::vector<Element> elementsOf(std::span<const uint8_t> bytes) {
-    std::vector<Element> elements;
-    size_t at = 0;
-    while (at + 2 <= bytes.size() && at + 2 + bytes[at + 1] <= bytes.size()) {
-        elements.push_back({bytes[at], bytes.subspan(at + 2, bytes[at + 1])});
-        at += 2 + bytes[at + 1];
-    }
-    return elements;
+uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ constexpr ULONG IOCTL_KRANMAN_BIND =
     CTL_CODE(FILE_DEVICE_KRANMAN, 0x950, METHOD_BUFFERED, FILE_ANY_ACCESS);
 static_assert(IOCTL_KRANMAN_BIND == 0x95002540);
 
+// The installer's question whether KRANMAN runs: no input, this 40-byte answer.
+constexpr ULONG IOCTL_KRANMAN_RUNNING =
+    CTL_CODE(FILE_DEVICE_KRANMAN, 0x960, METHOD_BUFFERED, FILE_ANY_ACCESS);
+static_assert(IOCTL_KRANMAN_RUNNING == 0x95002580);
+struct KranmanRunningOutput {
+    uint32_t InterfaceVersion;
+    uint32_t Running;  // nonzero while KRANMAN serves
+    uint32_t Reserved[8];
+};
+static_assert(sizeof(KranmanRunningOutput) == 40);
+
 // The driver's entry points, called with the adapter handle of the binding. The request
 // entry point answers 0 (completed at once), 1 (pending: the completion call-back
 // follows) or 2 (refused); after 0 or 2 no call-back follows for the record.

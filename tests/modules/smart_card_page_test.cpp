@@ -1,0 +1,257 @@
+// The Smart Card page against the emulated SIM in the real pcscd: each button pressed as a
+// person does, the PIN dialogs answered from another thread, the buttons as the page shows
+// them before and after, and the card's own file (PIN request, tries, codes, records) agreeing
+// with what the page says.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+
+#include "chipcard/pin.h"
+#include "chipcard/resources.h"
+#include "chipcard/session.h"
+#include "emulator/sim/card_file.h"
+#include "modules/linkview/resource_ids.h"
+#include "outside/corekit/message_manager.h"
+#include "outside/devlink/kran_comm.h"
+#include "tests/chipcard/person.h"
+#include "tests/modules/status_fixture.h"
+#include "tests/sim/private_pcscd.h"
+
+namespace {
+
+using namespace linkview;
+using status_test::FakeAdapter;
+
+// A SIM asking for its PIN, with a short message the directory must leave alone.
+const char* const kSim =
+    "kind gsm\npin 1234\npuk 12345678\nsms-records 10\nsms 1 01 07 91 44 97 00 00 00 F1\n";
+
+struct Shown {
+    std::string text;
+    bool enabled;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    return out << '"' << s.text << "\" " << (s.enabled ? "enabled" : "disabled");
+}
+
+const Shown kLock{"&Lock Smart Card", true};
+const Shown kUnlock{"Un&lock Smart Card", true};
+const Shown kDisable{"Disable &PIN Code Request", true};
+const Shown kEnable{"&Enable PIN Code Request", true};
+const Shown kChange{"&Change PIN Code...", true};
+
+Shown Off(Shown s) {
+    s.enabled = false;
+    return s;
+}
+
+class SmartCardPageTest : public status_test::StatusModuleTest {
+  protected:
+    void SetUp() override {
+        StatusModuleTest::SetUp();
+        // The person answers the message boxes; chipcard forgets any PIN of an earlier test.
+        w32::SetResponder(&person.responder);
+        SCPinLockPin();
+    }
+    void TearDown() override {
+        StatusModuleTest::TearDown();
+        SCI_CloseSession();
+    }
+
+    // The daemon with the card, the host over an adapter without a reader, the page shown.
+    void startWithCard(const std::string& card) {
+        pcscd = std::make_unique<test::PrivatePcscd>(std::vector<std::string>{card});
+        if (!pcscd->skipReason().empty())
+            return;
+        ASSERT_TRUE(pcscd->failure().empty()) << pcscd->failure();
+        startHost(&adapter);
+        showTab(1);
+        settle();
+    }
+
+    // Presses a button of the page; meanwhile the person does their part on a thread of their
+    // own. Should they fail, any dialog left open is closed as the library allows, so the
+    // page's thread comes back.
+    void press(
+        int control, const std::function<void()>& part = [] {}) {
+        auto acting = std::async(std::launch::async, [&] {
+            part();
+            if (HasFailure())
+                for (int i = 0; i < 20; ++i)
+                    MsgManG.Publish(SC_PIN_BUS_TOPIC, SC_PIN_BUS_MESSAGE, WM_CLOSE, 0, 0);
+        });
+        w32::Click(GetDlgItem(page(1), control));
+        w32::RunMessagesUntilIdle();
+        acting.get();
+        settle();
+    }
+
+    // The PIN dialog, its attempts line and the card agreeing on the tries, answered with the
+    // digits.
+    void answerPin(const std::string& digits, int attemptsLeft) {
+        HWND dialog = person.awaitWindow("Enter PIN Code");
+        EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
+                  "Attempts left: " + std::to_string(attemptsLeft));
+        EXPECT_EQ(card().pin->triesLeft, attemptsLeft);
+        person.type(dialog, digits);
+        person.press(VK_RETURN);
+        person.awaitGone(dialog);
+    }
+
+    // The change dialog: the old PIN, the new one and its confirmation.
+    void answerChange(const std::string& old, const std::string& now) {
+        HWND dialog = person.awaitWindow("Change PIN Code");
+        const std::string fields[] = {old, now, now};
+        for (size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                person.press(VK_TAB);
+            person.type(dialog, fields[i]);
+        }
+        person.press(VK_RETURN);
+        person.awaitGone(dialog);
+    }
+
+    Shown shown(int control) const {
+        const w32::WindowNode t = tree();
+        const w32::WindowNode* n = t.FindId(control);
+        return n ? Shown{n->text, n->enabled} : Shown{"(none)", false};
+    }
+    void expectButtons(const Shown& lock, const Shown& pinRequest, const Shown& change) {
+        EXPECT_EQ(shown(IDC_LOCK), lock);
+        EXPECT_EQ(shown(IDC_PIN_REQUEST), pinRequest);
+        EXPECT_EQ(shown(IDC_CHANGE_PIN), change);
+    }
+
+    emulator::sim::CardDescription card() const {
+        std::string error;
+        auto d = emulator::sim::parseCardFile(pcscd->cardFile(0), error);
+        EXPECT_TRUE(d) << error;
+        return d.value_or(emulator::sim::CardDescription{});
+    }
+    static std::string code(const emulator::sim::CardDescription& d) {
+        const auto& v = d.pin->value;
+        const uint8_t padding = emulator::sim::codePadding(d.kind);
+        return std::string(v.begin(), std::find(v.begin(), v.end(), padding));
+    }
+
+    test::Person person;
+    std::unique_ptr<test::PrivatePcscd> pcscd;
+    FakeAdapter adapter;
+};
+
+#define W36X_REQUIRE_CARD()                        \
+    do {                                           \
+        if (pcscd && !pcscd->skipReason().empty()) \
+            GTEST_SKIP() << pcscd->skipReason();   \
+        ASSERT_FALSE(HasFatalFailure());           \
+    } while (0)
+
+TEST_F(SmartCardPageTest, ThePinRequestIsSwitchedOffAndOnWithThePinDialog) {
+    startWithCard(kSim);
+    W36X_REQUIRE_CARD();
+    const auto before = card();
+    EXPECT_EQ(text(1, IDC_SC_TYPE), "SIM");
+    EXPECT_EQ(text(1, IDC_SC_PIN_STATUS), "Unlocked");
+    expectButtons(kLock, kDisable, kChange);
+
+    // Off: the PIN must be typed (a wrong one first, which the card counts).
+    press(IDC_PIN_REQUEST, [&] {
+        answerPin("1111", 3);
+        answerPin("1234", 2);
+    });
+    EXPECT_FALSE(card().pinEnabled);
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_REQUIRED);
+    expectButtons(Off(kLock), kEnable, Off(kChange));
+
+    // On again: the card asks for no PIN to open, the enabling asks for it.
+    press(IDC_PIN_REQUEST, [&] { answerPin("1234", 3); });
+    EXPECT_TRUE(card().pinEnabled);
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
+    expectButtons(kLock, kDisable, kChange);
+
+    EXPECT_EQ(card().sms, before.sms) << "the records are as they were";
+    EXPECT_TRUE(person.responder.message_boxes().empty());
+    // The page with the card behind it, as docs/pictures/status_smart_card.png shows it.
+    EXPECT_TRUE(w32::SaveWindowPicture(
+        host->window(), status_test::PictureFolder() + "/status_smart_card_sim.png"));
+}
+
+TEST_F(SmartCardPageTest, TheChangeButtonTakesTheOldAndTheNewPin) {
+    startWithCard(kSim);
+    W36X_REQUIRE_CARD();
+    // The directory asks for the PIN first (none is known yet), then the change dialog.
+    press(IDC_CHANGE_PIN, [&] {
+        answerPin("1234", 3);
+        answerChange("1234", "4321");
+    });
+    EXPECT_EQ(code(card()), "4321");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_TRUE(card().pinEnabled);
+    expectButtons(kLock, kDisable, kChange);
+
+    // Cancelled at the PIN dialog: nothing changes on the card.
+    SCPinLockPin();
+    press(IDC_CHANGE_PIN, [&] {
+        HWND dialog = person.awaitWindow("Enter PIN Code");
+        person.press(VK_ESCAPE);
+        person.awaitGone(dialog);
+    });
+    EXPECT_EQ(code(card()), "4321");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_GIVEN);
+    expectButtons(kLock, kDisable, kChange);
+}
+
+// The ISO card's PIN request cannot be switched, but its PIN can be changed.
+TEST_F(SmartCardPageTest, TheIsoCardsPinIsChangedAndItsRequestStaysAsItIs) {
+    startWithCard("kind iso\npin 1234\nblock-count 4\nblock 1 4E 01 04 01 54\n");
+    W36X_REQUIRE_CARD();
+    EXPECT_EQ(text(1, IDC_SC_TYPE), "Smart card");
+    expectButtons(kLock, Off(kDisable), kChange);
+    press(IDC_CHANGE_PIN, [&] {
+        answerPin("1234", 3);
+        answerChange("1234", "56789");
+    });
+    EXPECT_EQ(code(card()), "56789");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    expectButtons(kLock, Off(kDisable), kChange);
+}
+
+TEST_F(SmartCardPageTest, LockingForgetsThePinAndUnlockingAsksForIt) {
+    startWithCard(kSim);
+    W36X_REQUIRE_CARD();
+    adapter.setInRange({{"LabNet", {0x02, 0, 0, 0, 0, 0x06}, 6, {0x82, 0x84}, 40}});
+    adapter.join(0);
+    settle();
+    ASSERT_EQ(CommG.LinkUp, 1);
+
+    press(IDC_LOCK);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_NOT_GIVEN);
+    EXPECT_EQ(CommG.LinkUp, 0) << "the connection was closed";
+    EXPECT_EQ(text(1, IDC_SC_PIN_STATUS), "Locked");
+    expectButtons(kUnlock, Off(kDisable), Off(kChange));
+    EXPECT_TRUE(card().pinEnabled);
+
+    // Unlocking without the PIN: the data stays locked.
+    press(IDC_LOCK, [&] {
+        HWND dialog = person.awaitWindow("Enter PIN Code");
+        person.press(VK_ESCAPE);
+        person.awaitGone(dialog);
+    });
+    expectButtons(kUnlock, Off(kDisable), Off(kChange));
+    EXPECT_EQ(card().pin->triesLeft, 3);
+
+    press(IDC_LOCK, [&] { answerPin("1234", 3); });
+    EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
+    EXPECT_EQ(text(1, IDC_SC_PIN_STATUS), "Unlocked");
+    expectButtons(kLock, kDisable, kChange);
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(host->status().GetInt("ScLocked"), 0);
+}
+
+}  // namespace
