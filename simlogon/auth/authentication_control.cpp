@@ -1,5 +1,7 @@
 #include "simlogon/auth/authentication_control.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -301,5 +303,8 @@ void CAuthenticationControl::ProtocolThread() {
         o.waitingWake = nullptr;
         o.waitingActive = nullptr;
     }
+    // Nobody joins this thread: its cryptography's thread state is let go before Deactivate
+    // can return, so that a process ending right after finds none of it left.
+    OPENSSL_thread_stop();
     InterlockedExchange(&running_, 0);
 }

@@ -1,5 +1,7 @@
 #include "simlogon/auth/sim_worker.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -102,6 +104,9 @@ void CSimWorker::Run() {
     // Jobs still queued are released.
     while (PeekMessageA(&message, nullptr, SIMJOB_IDENTITY, SIMJOB_GSM, PM_REMOVE))
         delete reinterpret_cast<Job*>(message.lParam);
+    // The thread's end is waited for when this returns, before its thread-local state goes:
+    // its cryptography's is let go here, so that a process ending right after leaks none.
+    OPENSSL_thread_stop();
 }
 
 void CSimWorker::RunIdentity() {

@@ -14,6 +14,7 @@
 #include "platform/win32/kernel/library_names.h"
 #include "simlogon/sim/sim_support.h"
 #include "simlogon/tools/pin_dialog_answerer.h"
+#include "simlogon/tools/pin_refusal.h"
 #include "simlogon/tools/pin_source.h"
 
 namespace {
@@ -80,23 +81,6 @@ bool parseRand(std::string_view text, unsigned char* rand) {
     return true;
 }
 
-std::string tries(uint32_t count) {
-    return std::to_string(count) + (count == 1 ? " try left" : " tries left");
-}
-
-std::string pinRefusal(const w36xsim::PinOutcome& pin) {
-    if (pin.notGiven)
-        return "no PIN was given (a PIN is 4 to 8 digits); the card was not asked";
-    if (pin.refused && pin.triesLeft)
-        return "wrong PIN: " + tries(*pin.triesLeft);
-    if (pin.refused)
-        return "wrong PIN";
-    if (pin.unblockAsked)
-        return std::string(pin.asked ? "wrong PIN: 0 tries left; " : "") +
-               "the PIN is blocked and needs the PUK, which this tool does not ask for";
-    return "the PIN was not given";
-}
-
 std::string connectRefusal(int result, const w36xsim::PinOutcome& pin) {
     switch (result) {
         case kSimNoCardSession:
@@ -104,7 +88,7 @@ std::string connectRefusal(int result, const w36xsim::PinOutcome& pin) {
         case kSimNoGsmDirectory:
             return "the card is not a GSM SIM (DF_GSM cannot be selected)";
         default:
-            return pinRefusal(pin);
+            return w36xsim::PinRefusal(pin);
     }
 }
 
@@ -151,13 +135,13 @@ int info(CSimSupport& sim) {
         std::printf("PIN: not initialised\n");
     else
         std::printf("PIN: %s, %s\n", status.Chv1Disabled ? "disabled" : "enabled",
-                    tries(status.Chv1TriesLeft).c_str());
-    std::printf("PUK: %s\n", tries(status.Unblock1TriesLeft).c_str());
+                    w36xsim::Tries(status.Chv1TriesLeft).c_str());
+    std::printf("PUK: %s\n", w36xsim::Tries(status.Unblock1TriesLeft).c_str());
     if (!status.Chv2Initialised) {
         std::printf("PIN2: not initialised\n");
     } else {
-        std::printf("PIN2: %s\n", tries(status.Chv2TriesLeft).c_str());
-        std::printf("PUK2: %s\n", tries(status.Unblock2TriesLeft).c_str());
+        std::printf("PIN2: %s\n", w36xsim::Tries(status.Chv2TriesLeft).c_str());
+        std::printf("PUK2: %s\n", w36xsim::Tries(status.Unblock2TriesLeft).c_str());
     }
     return 0;
 }

@@ -24,17 +24,17 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-ToolRun RunW36xsim(const std::vector<std::string>& arguments, const std::string& input,
-                   const std::vector<std::string>& environment,
-                   const std::function<void()>& whileRunning) {
-    char name[] = "/tmp/w36xsim-run-XXXXXX";
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& input, const std::vector<std::string>& environment,
+                const std::function<void()>& whileRunning) {
+    char name[] = "/tmp/w36x-tool-run-XXXXXX";
     const std::string folder = mkdtemp(name) ? name : "";
     ToolRun run;
     if (folder.empty())
         return run;
     const std::string in = folder + "/in", out = folder + "/out", err = folder + "/err";
     std::ofstream(in) << input;
-    std::vector<std::string> argv = {W36XSIM};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (auto& a : argv)

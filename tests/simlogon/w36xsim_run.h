@@ -1,5 +1,5 @@
-// w36xsim run as a person runs it: its arguments, a text on its standard input, what it
-// writes to standard output and standard error, its exit status.
+// w36xsim or w36xlogon run as a person runs it: its arguments, a text on its standard input, what
+// it writes to standard output and standard error, its exit status.
 #pragma once
 
 #include <functional>
@@ -15,10 +15,16 @@ struct ToolRun {
     std::string log;  // what it wrote to the log (W36X_LOG, a file of the run's own)
 };
 
-// Runs w36xsim with the environment's variables and those given ("NAME=value"); while it
+// Runs the program with the environment's variables and those given ("NAME=value"); while it
 // runs, whileRunning is called again and again (a server the tool talks to serves there).
-ToolRun RunW36xsim(const std::vector<std::string>& arguments, const std::string& input,
-                   const std::vector<std::string>& environment = {},
-                   const std::function<void()>& whileRunning = nullptr);
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& input, const std::vector<std::string>& environment = {},
+                const std::function<void()>& whileRunning = nullptr);
+
+inline ToolRun RunW36xsim(const std::vector<std::string>& arguments, const std::string& input,
+                          const std::vector<std::string>& environment = {},
+                          const std::function<void()>& whileRunning = nullptr) {
+    return RunTool(W36XSIM, arguments, input, environment, whileRunning);
+}
 
 }  // namespace test
