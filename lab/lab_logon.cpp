@@ -70,6 +70,8 @@ std::unique_ptr<LabLogon> LabLogon::start(const LogonSetup& setup, const LabName
                                             {}, error);
         if (!logon->pcscd_)
             return nullptr;
+        std::printf("pcscd     a private pcscd with the SIM in its reader, in %s\n",
+                    setup.pcscdFolder.c_str());
         logon->state_ = "waiting for the SIM in the private pcscd";
     }
     return logon;

@@ -7,12 +7,14 @@
 # address; the capture of the air holds the protocol's datagrams, which this test's decoder
 # and tshark with the project's Lua dissector both read without a malformed one. Then an agent
 # that refuses the challenge: the logon fails with the number of the agent's text. Nothing of
-# the lab is left afterwards. Root only; exit 77 (skipped) otherwise.
-#   logon_over_adapter.sh KRANLAB LOGON_CAPTURE DISSECTOR
+# the lab is left afterwards. With "pcsc" the SIM sits in a private pcscd's reader instead and
+# the logon alone is checked. Root only; exit 77 (skipped) otherwise.
+#   logon_over_adapter.sh KRANLAB LOGON_CAPTURE DISSECTOR [pcsc]
 set -euo pipefail
 kranlab=$1
 decoder=$2
 dissector=$3
+mode=${4:-adapter}
 if ((EUID != 0)); then
     echo "skipped: TAP interfaces and network namespaces need root"
     exit 77
@@ -46,6 +48,24 @@ end_lab() {
 expect() {  # pattern, file
     grep -q -- "$1" "$2" || { echo "missing: $1"; cat "$2"; exit 1; }
 }
+
+if [[ $mode == pcsc ]]; then
+    "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" --pcsc --seconds 120 \
+        >"$work/lab.out" 2>&1 &
+    lab=$!
+    wait_for '^logon     AUTHEV_CONNECTED' "$work/lab.out"
+    daemon=$(sed -n 's/^pcscd     a private pcscd with the SIM in its reader, in \(.*\)$/\1/p' "$work/lab.out")
+    [[ -S $daemon/run/pcscd.comm ]] || { echo "no daemon in '$daemon'"; exit 1; }
+    end_lab
+    expect '^logon     w36xlogon (SIM in pcscd)' "$work/lab.out"
+    expect '^agent     deregistration from 10.36.0.1 lifetime 0 answered' "$work/lab.out"
+    expect '^logon     connected, and logged off cleanly$' "$work/lab.out"
+    expect "^pin $pin 3 3" "$work/sim.card"
+    ! pgrep -f "$daemon" >/dev/null || { echo "the private pcscd outlived the lab"; exit 1; }
+    [[ ! -e $daemon ]] || { echo "the lab's folder outlived it"; exit 1; }
+    echo "logged on and off with the SIM in the private pcscd"
+    exit 0
+fi
 
 "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" --logon-lifetime 6 \
     --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
