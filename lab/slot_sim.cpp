@@ -16,7 +16,7 @@ const char* const kLabSimCardFile =
 std::unique_ptr<SlotSim> SlotSim::load(const std::string& path, std::string& error) {
     auto description = emulator::sim::loadCardFile(path, error);
     if (!description) {
-        error = "the card file " + path + ": " + error;
+        error = "the card file " + error;  // the reason names the file
         return nullptr;
     }
     if (description->kind != emulator::sim::CardKind::Gsm) {
