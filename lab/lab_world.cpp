@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -77,7 +78,10 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
                                      NDIS_STATUS status) {
     counted(packet, status);
-    std::erase_if(inFlight, [packet](const auto& p) { return p->packet() == packet; });
+    const auto done = std::find_if(inFlight.begin(), inFlight.end(),
+                                   [packet](const auto& p) { return p->packet() == packet; });
+    if (done != inFlight.end())
+        inFlight.erase(done);
 }
 
 void TrafficProtocol::counted(PNDIS_PACKET packet, NDIS_STATUS status) {
@@ -214,19 +218,22 @@ void World::announceStations() {
 
 void World::round(size_t payload) {
     medium_.advance(kRoundMicroseconds);
-    // The frame is built once for the payload; each send writes its two addresses.
-    if (roundFrame_.size() != kRoundHeaderBytes + payload) {
+    // The frame is built once for the longest payload so far, a shorter one is its beginning;
+    // each send writes its two addresses.
+    if (roundFrame_.size() < kRoundHeaderBytes + payload) {
         roundFrame_.resize(kRoundHeaderBytes + payload);
         roundFrame_[12] = kLabEtherType >> 8;
         roundFrame_[13] = kLabEtherType & 0xFF;
         std::iota(roundFrame_.begin() + kRoundHeaderBytes, roundFrame_.end(), uint8_t{0});
     }
+    const std::span<const uint8_t> frame =
+        std::span(roundFrame_).first(kRoundHeaderBytes + payload);
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& from = adapters_[i];
         const LabAdapter& to = adapters_[(i + 1) % adapters_.size()];
         std::copy(to.address.begin(), to.address.end(), roundFrame_.begin());
         std::copy(from.address.begin(), from.address.end(), roundFrame_.begin() + 6);
-        send(from, roundFrame_);
+        send(from, frame);
     }
 }
 
@@ -240,7 +247,6 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
         from.protocol->counted(from.protocol->inFlight.back()->packet(), status);
         from.protocol->inFlight.pop_back();
     }
-    host_->pumpInterrupts();
 }
 
 bool World::bindTaps(const LabNames& names, std::string& error) {
