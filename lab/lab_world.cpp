@@ -42,6 +42,9 @@ constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
 constexpr int kJoinAttempts = 3;
 constexpr uint32_t kDirectedAndBroadcast = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
+// Packets the driver gave back that a protocol keeps for reuse, at most: the frames' sizes
+// (the rounds' three, the kernel's segments and acknowledgements) repeat.
+constexpr size_t kSparePackets = 16;
 constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | NDIS_PACKET_TYPE_ALL_MULTICAST;
 
 std::array<uint8_t, 4> labAddress(size_t n) {
@@ -80,8 +83,31 @@ void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet
     counted(packet, status);
     const auto done = std::find_if(inFlight.begin(), inFlight.end(),
                                    [packet](const auto& p) { return p->packet() == packet; });
-    if (done != inFlight.end())
+    if (done != inFlight.end()) {
+        keep(std::move(*done));
         inFlight.erase(done);
+    }
+}
+
+std::unique_ptr<ndis::OwnedPacket> TrafficProtocol::packetOf(std::span<const uint8_t> frame) {
+    for (auto& spare : spare_) {
+        PVOID bytes = nullptr;
+        UINT length = 0;
+        NdisQueryBuffer(spare->buffer(0), &bytes, &length);
+        if (length == frame.size()) {
+            std::copy(frame.begin(), frame.end(), static_cast<uint8_t*>(bytes));
+            std::unique_ptr<ndis::OwnedPacket> packet = std::move(spare);
+            spare = std::move(spare_.back());
+            spare_.pop_back();
+            return packet;
+        }
+    }
+    return std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())});
+}
+
+void TrafficProtocol::keep(std::unique_ptr<ndis::OwnedPacket> packet) {
+    if (spare_.size() < kSparePackets)
+        spare_.push_back(std::move(packet));
 }
 
 void TrafficProtocol::counted(PNDIS_PACKET packet, NDIS_STATUS status) {
@@ -238,13 +264,13 @@ void World::round(size_t payload) {
 }
 
 void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
-    from.protocol->inFlight.push_back(
-        std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())}));
+    from.protocol->inFlight.push_back(from.protocol->packetOf(frame));
     const NDIS_STATUS status =
         host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
     // A send finished at once is not completed later.
     if (status != NDIS_STATUS_PENDING) {
         from.protocol->counted(from.protocol->inFlight.back()->packet(), status);
+        from.protocol->keep(std::move(from.protocol->inFlight.back()));
         from.protocol->inFlight.pop_back();
     }
 }

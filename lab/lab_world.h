@@ -41,6 +41,11 @@ class TrafficProtocol : public ndis::Protocol {
 
     // A send finished, at once or by its completion.
     void counted(PNDIS_PACKET packet, NDIS_STATUS status);
+    // A packet holding the frame: one the driver gave back with as many bytes, refilled, or a
+    // new one.
+    std::unique_ptr<ndis::OwnedPacket> packetOf(std::span<const uint8_t> frame);
+    // A packet the driver gave back, kept for a later frame of its size.
+    void keep(std::unique_ptr<ndis::OwnedPacket> packet);
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0, bytesOut = 0;
     // Frames indicated with less than the whole frame in the look-ahead, not passed on.
@@ -52,6 +57,7 @@ class TrafficProtocol : public ndis::Protocol {
 
   private:
     std::vector<uint8_t> frame_;
+    std::vector<std::unique_ptr<ndis::OwnedPacket>> spare_;
 };
 
 struct LabAdapter {
