@@ -16,12 +16,11 @@ constexpr size_t kMaxBody = 4096;
 constexpr std::chrono::seconds kStreamSlice{1};
 
 const httplib::Headers kHeaders = {
-    {"Cache-Control", "no-store"},
     {"Referrer-Policy", "no-referrer"},
     {"X-Content-Type-Options", "nosniff"},
     {"X-Frame-Options", "DENY"},
     {"Content-Security-Policy",
-     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
      "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
 };
 
@@ -84,6 +83,9 @@ void WebServer::route() {
     using httplib::Request;
     using httplib::Response;
     server_->set_pre_routing_handler([this](const Request& req, Response& res) {
+        // A picture's address names its bytes, so it never changes; nothing else is kept.
+        res.set_header("Cache-Control", PictureKey(req.path) ? "private, max-age=86400, immutable"
+                                                             : "no-store");
         const bool allowed = HostAllowed(req.get_header_value("Host"), address_) &&
                              OriginAllowed(req.get_header_value("Origin"), address_) &&
                              SameToken(req.get_param_value("token"), token_);
