@@ -160,6 +160,29 @@ ViewNode Read(const w32::WindowNode& n, const RECT& origin, bool topLevel,
     return v;
 }
 
+// Owned windows (dialogs, message boxes) above their owners, as a person sees them; otherwise
+// the order given, lowest first.
+void Stack(HWND owner, const std::vector<HWND>& windows, std::vector<HWND>& stacked) {
+    for (HWND w : windows) {
+        if (GetWindow(w, GW_OWNER) == owner) {
+            stacked.push_back(w);
+            Stack(w, windows, stacked);
+        }
+    }
+}
+
+std::vector<HWND> StackedAboveOwners(const std::vector<HWND>& lowestFirst) {
+    std::vector<HWND> stacked;
+    for (HWND w : lowestFirst) {
+        HWND owner = GetWindow(w, GW_OWNER);
+        if (!owner || std::find(lowestFirst.begin(), lowestFirst.end(), owner) == lowestFirst.end()) {
+            stacked.push_back(w);
+            Stack(w, lowestFirst, stacked);
+        }
+    }
+    return stacked;
+}
+
 }  // namespace
 
 std::string PictureKeyOf(const std::string& png) {
@@ -178,7 +201,7 @@ std::vector<ViewNode> ReadViews(std::map<std::string, std::string>& pictures) {
     std::reverse(tops.begin(), tops.end());
     std::vector<ViewNode> views;
     const RECT screen{0, 0, 0, 0};
-    for (HWND top : tops) {
+    for (HWND top : StackedAboveOwners(tops)) {
         if (!IsWindowVisible(top))
             continue;
         const w32::WindowNode tree = w32::ReadWindowTree(top);

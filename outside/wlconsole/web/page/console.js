@@ -63,7 +63,6 @@ function child(el, tag, cls) {
 
 const draw = {
   window(el, n) {
-    el.classList.toggle('inactive', !!n.disabled);
     if (n.caption) child(el, 'div', 'caption').textContent = n.text || '';
   },
   pane() {},
@@ -222,7 +221,9 @@ function render(node, parent, seen) {
     shown.set(node.handle, entry);
   }
   const el = entry.el;
-  el.className = node.kind + (node.focused ? ' focused' : '') + (node.disabled ? ' disabled' : '');
+  // A top-level window under a modal one keeps its look; only its caption turns inactive.
+  const off = node.disabled ? (node.kind === 'window' ? ' inactive' : ' disabled') : '';
+  el.className = node.kind + (node.focused ? ' focused' : '') + off;
   place(el, node.box);
   (draw[node.kind] || draw.pane)(el, node);
   seen.add(node.handle);
