@@ -78,7 +78,8 @@ SIZE TextSize(const std::string& text, HFONT font) {
     DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, before);
     ReleaseDC(nullptr, dc);
-    return {std::max<LONG>(r.right, 120), std::max<LONG>(r.bottom, 13)};
+    // A few pixels to spare, for a browser that draws the font a little wider.
+    return {std::max<LONG>(r.right + 8, 120), std::max<LONG>(r.bottom, 13)};
 }
 
 // The keys a dialog would take: true when the message was the box's.
