@@ -139,7 +139,7 @@ def main():
         print("console at " + url.split("?")[0])
 
         options = webdriver.ChromeOptions()
-        for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1060,800",
+        for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1060,920",
                   "--user-data-dir=" + os.path.join(run.work, "chromium")]:
             options.add_argument(a)
         options.binary_location = browser
