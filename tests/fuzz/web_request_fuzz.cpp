@@ -24,9 +24,9 @@ std::string Escaped(const std::string& text) {
 }
 
 const char* KeyName(unsigned key) {
-    for (const char* name : {"Enter", "Tab", "Escape", "Backspace", "Delete", " ", "ArrowLeft",
-                             "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp",
-                             "PageDown", "F1"}) {
+    for (const char* name :
+         {"Enter", "Tab", "Escape", "Backspace", "Delete", " ", "ArrowLeft", "ArrowRight",
+          "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown", "F1"}) {
         if (VirtualKeyNamed(name) == key)
             return name;
     }
@@ -93,8 +93,9 @@ void Address(std::string_view text) {
     if (HostAllowed(text, bound))
         FuzzCheck(text == "127.0.0.1:8036" || text == "localhost:8036", "only the bound host");
     if (OriginAllowed(text, bound))
-        FuzzCheck(text.empty() || text == "http://127.0.0.1:8036" || text == "http://localhost:8036",
-                  "only the bound origin");
+        FuzzCheck(
+            text.empty() || text == "http://127.0.0.1:8036" || text == "http://localhost:8036",
+            "only the bound origin");
 }
 
 }  // namespace

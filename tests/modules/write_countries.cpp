@@ -17,9 +17,9 @@ struct CountryValue {
 };
 
 constexpr CountryValue kCountries[] = {
-    {"Default", "RegDomain", nullptr, 0x10}, {"Default", "MINCHANNEL", nullptr, 1},
-    {"Default", "MAXCHANNEL", nullptr, 11},  {"ALPHA", "CountryDisplayName", "Alpha Land", 0},
-    {"ALPHA", "RegDomain", nullptr, 0x30},   {"ALPHA", "MAXCHANNEL", nullptr, 13},
+    {"Default", "RegDomain", nullptr, 0x10},   {"Default", "MINCHANNEL", nullptr, 1},
+    {"Default", "MAXCHANNEL", nullptr, 11},    {"ALPHA", "CountryDisplayName", "Alpha Land", 0},
+    {"ALPHA", "RegDomain", nullptr, 0x30},     {"ALPHA", "MAXCHANNEL", nullptr, 13},
     {"BETA", "CountryDisplayName", "Beta", 0}, {"BETA", "RegDomain", nullptr, 0x31},
 };
 
@@ -28,8 +28,9 @@ constexpr CountryValue kCountries[] = {
 int main() {
     for (const CountryValue& v : kCountries) {
         const std::string path = std::string("Countries\\") + v.country;
-        const bool written = v.text ? SetRegistrySubStr(kCountryArea, path.c_str(), v.name, v.text)
-                                    : SetRegistrySubInt(kCountryArea, path.c_str(), v.name, v.number);
+        const bool written = v.text
+                                 ? SetRegistrySubStr(kCountryArea, path.c_str(), v.name, v.text)
+                                 : SetRegistrySubInt(kCountryArea, path.c_str(), v.name, v.number);
         if (!written) {
             std::fprintf(stderr, "write_countries: cannot write %s\\%s\n", path.c_str(), v.name);
             return 1;

@@ -7,14 +7,14 @@
 #include <chrono>
 #include <future>
 #include <regex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "outside/wlconsole/web/web_console.h"
 #include "platform/win32/user/input.h"
-#include "tests/outside/web_client.h"
 #include "platform/win32/user/window_tree.h"
 #include "platform/win32/windows.h"
+#include "tests/outside/web_client.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ class WebConsoleTest : public ::testing::Test {
     }
 
     HWND control(const char* kind, const char* text, DWORD style, int id, int x, int y) {
-        return CreateWindowExA(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y,
-                               200, 22, form, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
+        return CreateWindowExA(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, 200,
+                               22, form, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
                                nullptr, nullptr);
     }
     HWND item(int id) const { return GetDlgItem(form, id); }
@@ -131,7 +131,10 @@ TEST_F(WebConsoleTest, EveryRequestWithoutTheTokenOrFromElsewhereIsRefused) {
         int status;
     } cases[] = {
         {"the page", withToken("/"), {}, 200},
-        {"the page named by localhost", withToken("/"), {{"Host", "localhost:" + std::to_string(port)}}, 200},
+        {"the page named by localhost",
+         withToken("/"),
+         {{"Host", "localhost:" + std::to_string(port)}},
+         200},
         {"the page from its own origin", withToken("/tree"), {{"Origin", "http://" + self}}, 200},
         {"no token", "/", {}, 403},
         {"no token for the events", "/events", {}, 403},
@@ -139,7 +142,10 @@ TEST_F(WebConsoleTest, EveryRequestWithoutTheTokenOrFromElsewhereIsRefused) {
         {"a wrong token", "/tree?token=" + wrong, {}, 403},
         {"a token cut short", "/tree?token=" + token.substr(1), {}, 403},
         {"the token twice over", "/tree?token=" + token + token, {}, 403},
-        {"another host name", withToken("/"), {{"Host", "evil.example:" + std::to_string(port)}}, 403},
+        {"another host name",
+         withToken("/"),
+         {{"Host", "evil.example:" + std::to_string(port)}},
+         403},
         {"another port", withToken("/"), {{"Host", "127.0.0.1:" + std::to_string(port + 1)}}, 403},
         {"another origin", withToken("/tree"), {{"Origin", "http://evil.example"}}, 403},
         {"an opaque origin", withToken("/tree"), {{"Origin", "null"}}, 403},
@@ -229,7 +235,8 @@ TEST_F(WebConsoleTest, AChangeOfAWindowArrivesAsAnEventWithTheNextRevision) {
     }
     const std::smatch first = [&] {
         std::smatch m;
-        std::regex_search(events, m, std::regex("event: tree\nid: (\\d+)\ndata: \\{\"revision\":(\\d+)"));
+        std::regex_search(events, m,
+                          std::regex("event: tree\nid: (\\d+)\ndata: \\{\"revision\":(\\d+)"));
         return m;
     }();
     ASSERT_FALSE(first.empty()) << events;

@@ -61,12 +61,18 @@ TEST(WebAddressTest, OnlyTheBoundNameAndPortPassAsHostAndOnlyThatOriginAsOrigin)
         const char* host;
         bool allowed;
     } hosts[] = {
-        {v4, "127.0.0.1:8036", true},      {v4, "localhost:8036", true},
-        {v4, "127.0.0.1:8037", false},     {v4, "127.0.0.1", false},
-        {v4, "127.0.0.2:8036", false},     {v4, "evil.example:8036", false},
-        {v4, "127.0.0.1:8036.evil", false}, {v4, "", false},
-        {v4, "x127.0.0.1:8036", false},    {v6, "[::1]:8036", true},
-        {v6, "::1:8036", false},           {v6, "localhost:8036", true},
+        {v4, "127.0.0.1:8036", true},
+        {v4, "localhost:8036", true},
+        {v4, "127.0.0.1:8037", false},
+        {v4, "127.0.0.1", false},
+        {v4, "127.0.0.2:8036", false},
+        {v4, "evil.example:8036", false},
+        {v4, "127.0.0.1:8036.evil", false},
+        {v4, "", false},
+        {v4, "x127.0.0.1:8036", false},
+        {v6, "[::1]:8036", true},
+        {v6, "::1:8036", false},
+        {v6, "localhost:8036", true},
     };
     for (const HostCase& c : hosts)
         EXPECT_EQ(HostAllowed(c.host, c.bound), c.allowed) << c.host;
@@ -165,10 +171,10 @@ TEST(InputEventTest, EachKindReadsItsFieldsAndRefusesWhatIsOutOfRange) {
 TEST(InputEventTest, PicturePathsAreSixteenLowerCaseHexDigits) {
     EXPECT_EQ(PictureKey("/picture/0123456789abcdef.png"), "0123456789abcdef");
     const char* refused[] = {
-        "/picture/0123456789ABCDEF.png", "/picture/0123456789abcde.png",
+        "/picture/0123456789ABCDEF.png",  "/picture/0123456789abcde.png",
         "/picture/0123456789abcdef0.png", "/picture/../../etc/passwd.png",
-        "/picture/0123456789abcdef.pn",  "/pictures/0123456789abcdef.png",
-        "/picture/0123456789abcdeg.png", "",
+        "/picture/0123456789abcdef.pn",   "/pictures/0123456789abcdef.png",
+        "/picture/0123456789abcdeg.png",  "",
     };
     for (const char* path : refused)
         EXPECT_FALSE(PictureKey(path)) << path;

@@ -15,18 +15,15 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeys[] = {
-    {"Enter", VK_RETURN},   {"Tab", VK_TAB},      {"Escape", VK_ESCAPE},
-    {"Backspace", VK_BACK}, {"Delete", VK_DELETE}, {" ", VK_SPACE},
-    {"ArrowLeft", VK_LEFT}, {"ArrowRight", VK_RIGHT}, {"ArrowUp", VK_UP},
-    {"ArrowDown", VK_DOWN}, {"Home", VK_HOME},    {"End", VK_END},
-    {"PageUp", VK_PRIOR},   {"PageDown", VK_NEXT}, {"F1", VK_F1},
+    {"Enter", VK_RETURN},  {"Tab", VK_TAB},        {"Escape", VK_ESCAPE},  {"Backspace", VK_BACK},
+    {"Delete", VK_DELETE}, {" ", VK_SPACE},        {"ArrowLeft", VK_LEFT}, {"ArrowRight", VK_RIGHT},
+    {"ArrowUp", VK_UP},    {"ArrowDown", VK_DOWN}, {"Home", VK_HOME},      {"End", VK_END},
+    {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT},  {"F1", VK_F1},
 };
 
 constexpr std::pair<std::string_view, InputEvent::Kind> kKinds[] = {
-    {"click", InputEvent::Kind::Click},
-    {"doubleclick", InputEvent::Kind::DoubleClick},
-    {"text", InputEvent::Kind::Text},
-    {"key", InputEvent::Kind::Key},
+    {"click", InputEvent::Kind::Click},   {"doubleclick", InputEvent::Kind::DoubleClick},
+    {"text", InputEvent::Kind::Text},     {"key", InputEvent::Kind::Key},
     {"choose", InputEvent::Kind::Choose},
 };
 

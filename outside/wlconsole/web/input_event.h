@@ -16,10 +16,10 @@ struct InputEvent {
     uint32_t window = 0;  // clicks and choices: the window's handle as the page got it
     int x = 0;            // clicks: the point from the window's top left corner
     int y = 0;
-    std::string text;     // text: printable ASCII characters
-    unsigned key = 0;     // keys: the virtual key of one of the page's key names
+    std::string text;        // text: printable ASCII characters
+    unsigned key = 0;        // keys: the virtual key of one of the page's key names
     unsigned modifiers = 0;  // keys: w32::kShift, kControl, kAlt
-    int item = 0;         // choices: the item of a combo box chosen
+    int item = 0;            // choices: the item of a combo box chosen
 };
 
 inline constexpr size_t kMaxTypedText = 256;

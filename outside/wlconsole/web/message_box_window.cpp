@@ -128,8 +128,8 @@ int WindowResponder::MessageBox(const w32::MessageBoxRequest& request) {
     const int clientHeight = text.cy + kButtonHeight + 3 * kMargin;
     HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
     HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME, kBoxClass, request.caption.c_str(),
-                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, clientWidth,
-                               clientHeight, owner, nullptr, nullptr, &state);
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, clientWidth, clientHeight,
+                               owner, nullptr, nullptr, &state);
     if (!box)
         return request.default_answer();
     // The frame around the client area, then the box in the middle of the screen.

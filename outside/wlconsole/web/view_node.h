@@ -15,31 +15,31 @@ struct ViewBox {
 
 struct ViewNode {
     uint32_t handle = 0;
-    std::string kind;        // one of kViewKinds
-    std::string text;        // UTF-8; empty for a password field
+    std::string kind;         // one of kViewKinds
+    std::string text;         // UTF-8; empty for a password field
     size_t secretLength = 0;  // password fields: how many characters, shown as dots
-    ViewBox box;             // from the parent's top left corner (top-level: the screen's)
-    ViewBox client;          // the client area, from the window's top left corner
-    bool caption = false;    // top-level windows with a title bar
+    ViewBox box;              // from the parent's top left corner (top-level: the screen's)
+    ViewBox client;           // the client area, from the window's top left corner
+    bool caption = false;     // top-level windows with a title bar
     bool enabled = true;
     bool focused = false;
     bool defaultButton = false;
     bool multiline = false;
-    std::string align;       // texts: "left", "center", "right"
+    std::string align;  // texts: "left", "center", "right"
     int check = -1;
     std::vector<std::string> items;
     std::vector<ViewBox> itemBoxes;  // list box rows and tabs, from the window's corner
     int selection = -1;
-    int position = -1;       // progress bars, 0 to 100
+    int position = -1;        // progress bars, 0 to 100
     std::vector<int> values;  // graphs: oldest first
-    std::string picture;     // the key of the window's picture, when it shows as one
+    std::string picture;      // the key of the window's picture, when it shows as one
     std::vector<ViewNode> children;
 };
 
 // The kinds, each drawn by the page as its own element.
 inline constexpr const char* kViewKinds[] = {
-    "window", "pane",  "button", "check",    "radio", "group", "text",    "edit",
-    "password", "combo", "list",  "tabs",     "progress", "graph", "picture",
+    "window",   "pane",  "button", "check", "radio",    "group", "text",    "edit",
+    "password", "combo", "list",   "tabs",  "progress", "graph", "picture",
 };
 
 }  // namespace wlconsole::web

@@ -98,15 +98,14 @@ void ReadItemBoxes(const w32::WindowNode& n, ViewNode& v) {
     for (size_t i = 0; i < n.items.size(); ++i) {
         RECT r{};
         const bool known =
-            list ? SendMessageA(n.handle, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) !=
-                       LB_ERR
+            list ? SendMessageA(n.handle, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) != LB_ERR
                  : SendMessageA(n.handle, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
         if (!known)
             r = {};
         // List rows are placed in the client area; tabs in the window (which is all client).
         OffsetRect(&r, v.client.x, v.client.y);
-        v.itemBoxes.push_back({int(r.left), int(r.top), int(r.right - r.left),
-                               int(r.bottom - r.top)});
+        v.itemBoxes.push_back(
+            {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
     }
 }
 
@@ -175,7 +174,8 @@ std::vector<HWND> StackedAboveOwners(const std::vector<HWND>& lowestFirst) {
     std::vector<HWND> stacked;
     for (HWND w : lowestFirst) {
         HWND owner = GetWindow(w, GW_OWNER);
-        if (!owner || std::find(lowestFirst.begin(), lowestFirst.end(), owner) == lowestFirst.end()) {
+        if (!owner ||
+            std::find(lowestFirst.begin(), lowestFirst.end(), owner) == lowestFirst.end()) {
             stacked.push_back(w);
             Stack(w, lowestFirst, stacked);
         }

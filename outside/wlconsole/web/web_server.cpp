@@ -84,8 +84,8 @@ void WebServer::route() {
     using httplib::Response;
     server_->set_pre_routing_handler([this](const Request& req, Response& res) {
         // A picture's address names its bytes, so it never changes; nothing else is kept.
-        res.set_header("Cache-Control", PictureKey(req.path) ? "private, max-age=86400, immutable"
-                                                             : "no-store");
+        res.set_header("Cache-Control",
+                       PictureKey(req.path) ? "private, max-age=86400, immutable" : "no-store");
         const bool allowed = HostAllowed(req.get_header_value("Host"), address_) &&
                              OriginAllowed(req.get_header_value("Origin"), address_) &&
                              SameToken(req.get_param_value("token"), token_);
@@ -163,8 +163,8 @@ void WebServer::route() {
                 if (u.revision > *seen) {
                     *seen = u.revision;
                     *quiet = {};
-                    event = "event: tree\nid: " + std::to_string(u.revision) +
-                            "\ndata: " + u.json + "\n\n";
+                    event = "event: tree\nid: " + std::to_string(u.revision) + "\ndata: " + u.json +
+                            "\n\n";
                 } else if ((*quiet += kStreamSlice) >= kKeepAlive) {
                     *quiet = {};
                     event = ":\n\n";

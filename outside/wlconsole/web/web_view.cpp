@@ -39,8 +39,8 @@ bool WebView::start(std::string& error) {
     c.lpszClassName = kPumpClass;
     RegisterClassA(&c);
     // Never shown: a top-level window of this thread, reached in any of its message loops.
-    pump_ = CreateWindowExA(0, kPumpClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                            this);
+    pump_ =
+        CreateWindowExA(0, kPumpClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, this);
     if (!pump_) {
         error = "cannot make the web view's window";
         return false;
