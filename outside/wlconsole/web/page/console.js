@@ -221,8 +221,8 @@ function render(node, parent, seen) {
     shown.set(node.handle, entry);
   }
   const el = entry.el;
-  // A top-level window under a modal one keeps its look; only its caption turns inactive.
-  const off = node.disabled ? (node.kind === 'window' ? ' inactive' : ' disabled') : '';
+  // A top-level window under a modal one keeps its look (its caption is drawn inactive).
+  const off = node.disabled && node.kind !== 'window' ? ' disabled' : '';
   el.className = node.kind + (node.focused ? ' focused' : '') + off;
   place(el, node.box);
   (draw[node.kind] || draw.pane)(el, node);
@@ -231,9 +231,14 @@ function render(node, parent, seen) {
   for (const c of node.children || []) render(c, el, seen);
 }
 
+const holdsFocus = (n) => !!n.focused || (n.children || []).some(holdsFocus);
+
 function update(data) {
   const seen = new Set();
   for (const w of data.windows) render(w, screenEl, seen);
+  // The active window's caption: the one with the keyboard's focus, else the topmost.
+  const active = data.windows.find(holdsFocus) || data.windows[data.windows.length - 1];
+  for (const w of data.windows) shown.get(w.handle).el.classList.toggle('inactive', w !== active);
   for (const [handle, entry] of shown) {
     if (!seen.has(handle)) {
       entry.el.remove();
