@@ -15,7 +15,9 @@ struct ViewBox {
 
 struct ViewNode {
     uint32_t handle = 0;
-    std::string kind;         // one of kViewKinds
+    // window, pane, button, check, radio, group, text, edit, password, combo, list, tabs,
+    // progress, graph or picture: each drawn by the page as its own element
+    std::string kind;
     std::string text;         // UTF-8; empty for a password field
     size_t secretLength = 0;  // password fields: how many characters, shown as dots
     ViewBox box;              // from the parent's top left corner (top-level: the screen's)
@@ -34,12 +36,6 @@ struct ViewNode {
     std::vector<int> values;  // graphs: oldest first
     std::string picture;      // the key of the window's picture, when it shows as one
     std::vector<ViewNode> children;
-};
-
-// The kinds, each drawn by the page as its own element.
-inline constexpr const char* kViewKinds[] = {
-    "window",   "pane",  "button", "check", "radio",    "group", "text",    "edit",
-    "password", "combo", "list",   "tabs",  "progress", "graph", "picture",
 };
 
 }  // namespace wlconsole::web
