@@ -12,9 +12,10 @@ constexpr size_t kEventHeadBytes = 6;
 
 void Card::raiseInfoEvent(uint16_t type, std::span<const uint8_t> fields, uint32_t dword) {
     if (WordRecord* record = infoEvents_.add()) {
-        headAndBytesToWords({static_cast<uint16_t>(kEventHeadBytes + fields.size()),
-                             static_cast<uint16_t>(dword), static_cast<uint16_t>(dword >> 16), type},
-                            fields, record->words);
+        headAndBytesToWords(
+            {static_cast<uint16_t>(kEventHeadBytes + fields.size()), static_cast<uint16_t>(dword),
+             static_cast<uint16_t>(dword >> 16), type},
+            fields, record->words);
     }
     notifyInterrupt();
 }

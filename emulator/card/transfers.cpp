@@ -137,7 +137,8 @@ void Card::finishTransfer() {
     const std::span<uint8_t> bytes = wordBytes(dataWords_, count);
     if (recording_) {
         const uint8_t padding = count % 2 ? static_cast<uint8_t>(dataWords_.back() >> 8) : 0;
-        received_.push_back({transfer.word, {bytes.begin(), bytes.end()}, padding, transfer.txWord});
+        received_.push_back(
+            {transfer.word, {bytes.begin(), bytes.end()}, padding, transfer.txWord});
     }
 
     const TransferClass& transferClass = classOf(transfer.word);
