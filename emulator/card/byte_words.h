@@ -13,11 +13,11 @@ namespace emulator {
 // On a little-endian host a word's low half is its first byte in memory.
 static_assert(std::endian::native == std::endian::little);
 
-// The head words, then the bytes as words, into words (its storage is reused: only words beyond
-// its old size are filled before they are written). An odd last byte takes a word of its own
-// with a zero high half.
-inline void headAndBytesToWords(std::initializer_list<uint16_t> head,
-                                std::span<const uint8_t> bytes, std::vector<uint16_t>& words) {
+// The head words, then the bytes as words, into words (its storage is reused; Words storage fills
+// no word before it is written). An odd last byte takes a word of its own with a zero high half.
+template <typename Storage>
+void headAndBytesToWords(std::initializer_list<uint16_t> head, std::span<const uint8_t> bytes,
+                         Storage& words) {
     const size_t total = head.size() + (bytes.size() + 1) / 2;
     words.resize(total);
     std::copy(head.begin(), head.end(), words.begin());
@@ -32,12 +32,9 @@ inline std::vector<uint16_t> bytesToWords(std::span<const uint8_t> bytes) {
     return words;
 }
 
-// The first count bytes the words carry, into bytes (its storage is reused).
-inline void wordsToBytes(std::span<const uint16_t> words, size_t count,
-                         std::vector<uint8_t>& bytes) {
-    bytes.resize(count);
-    const auto* from = reinterpret_cast<const uint8_t*>(words.data());
-    std::copy(from, from + count, bytes.begin());
+// The first count bytes the words carry, in place; the words hold at least that many.
+inline std::span<uint8_t> wordBytes(std::span<uint16_t> words, size_t count) {
+    return {reinterpret_cast<uint8_t*>(words.data()), count};
 }
 
 // The little-endian 16-bit field at the offset; the caller has checked it lies inside.

@@ -121,7 +121,7 @@ void Card::raiseEvents(uint16_t bits) {
 
 void Card::injectResponse(ResponseKind kind, uint32_t tag, uint16_t result,
                           std::span<const uint8_t> reply) {
-    responses_.push(Response::of(kind, tag, result, reply));
+    responses_.push(kind, tag, result, reply);
     notifyInterrupt();
 }
 

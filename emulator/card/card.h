@@ -271,8 +271,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::vector<Reply> repliesTo(CommandClass kind, std::span<const uint8_t> bytes);
     void learnStationAddress();
 
-    // Sends the frame after the tag in bytes_ as a data frame.
-    void transmitFrame(uint16_t txWord);
+    // Sends the frame after the tag in a transmit's bytes as a data frame.
+    void transmitFrame(std::span<uint8_t> bytes, uint16_t txWord);
     bool keeps(std::span<const uint8_t> frame) const;
 
     Faults faults_;
@@ -298,8 +298,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;
-    std::vector<uint16_t> dataWords_;  // of the open data phase
-    std::vector<uint8_t> bytes_;       // of the last data phase
+    std::vector<uint16_t> dataWords_;  // of the open data phase, then of the last one
     ResponseQueue responses_;
     std::vector<std::vector<Response>> held_;
 

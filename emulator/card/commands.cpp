@@ -2,8 +2,12 @@
 
 namespace emulator {
 
-// First match wins.
+// No two rows match one word; the data path's commands come first.
 const Card::CommandEntry Card::kCommandTable[] = {
+    {0xF000, kCmdTransmit, &Card::acceptTransfer},
+    {0xFFFF, kCmdReadResponse + 0x000, &Card::readResponse},
+    {0xFFFF, kCmdReadFrame, &Card::readFrame},
+    {0xFFFF, kCmdReadInfo, &Card::readInfo},
     {0xFFFF, kCmdIdentify, &Card::identify},
     {0xFFFF, kCmdAbort, &Card::abort},
     {0xFFFF, kCmdBufferAck, &Card::bufferAck},
@@ -13,14 +17,10 @@ const Card::CommandEntry Card::kCommandTable[] = {
     {0xF000, kCmdSetLong, &Card::acceptTransfer},
     {0xF000, kCmdRaw, &Card::acceptTransfer},
     {0xF000, kCmdManagement, &Card::acceptTransfer},
-    {0xF000, kCmdTransmit, &Card::acceptTransfer},
     {0xFFFF, kCmdRetry, &Card::retry},
-    {0xFFFF, kCmdReadResponse + 0x000, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x200, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x300, &Card::readResponse},
     {0xFFFF, kCmdReadResponse + 0x400, &Card::readResponse},
-    {0xFFFF, kCmdReadFrame, &Card::readFrame},
-    {0xFFFF, kCmdReadInfo, &Card::readInfo},
 };
 
 bool Card::serves(uint16_t word) const {
@@ -104,14 +104,10 @@ CardError Card::setShort(uint16_t word) {
 }
 
 CardError Card::readResponse(uint16_t word) {
-    const auto response = responses_.take(static_cast<ResponseKind>(word >> 8 & 0xF));
-    if (!response)
-        return CardError::NothingWaiting;
-    output_.push(response->length);
-    output_.push(std::span<const uint16_t>(response->words));
-    if (recording_)
-        delivered_.push_back(std::move(*response));
-    return CardError::None;
+    return responses_.takeInto(static_cast<ResponseKind>(word >> 8 & 0xF), output_,
+                               recording_ ? &delivered_ : nullptr)
+               ? CardError::None
+               : CardError::NothingWaiting;
 }
 
 CardError Card::readFrame(uint16_t) {

@@ -12,10 +12,10 @@ constexpr size_t kEventHeadBytes = 6;
 
 void Card::raiseInfoEvent(uint16_t type, std::span<const uint8_t> fields, uint32_t dword) {
     if (WordRecord* record = infoEvents_.add()) {
-        record->length = static_cast<uint16_t>(kEventHeadBytes + fields.size());
         headAndBytesToWords(
-            {static_cast<uint16_t>(dword), static_cast<uint16_t>(dword >> 16), type}, fields,
-            record->words);
+            {static_cast<uint16_t>(kEventHeadBytes + fields.size()), static_cast<uint16_t>(dword),
+             static_cast<uint16_t>(dword >> 16), type},
+            fields, record->words);
     }
     notifyInterrupt();
 }
@@ -31,7 +31,7 @@ void Card::raiseLogRecord(uint16_t code, std::string_view text) {
 
 void Card::injectRawInfoEvent(uint16_t length, std::vector<uint16_t> words) {
     if (WordRecord* record = infoEvents_.add())
-        *record = {length, std::move(words)};
+        record->assign(length, words);
     notifyInterrupt();
 }
 

@@ -51,8 +51,8 @@ void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
     WordRecord* record = frames_.add();
     if (!record)
         return;
-    record->length = static_cast<uint16_t>(kFrameHeadBytes + frame.size());
-    headAndBytesToWords({signal, 0}, frame, record->words);
+    headAndBytesToWords({static_cast<uint16_t>(kFrameHeadBytes + frame.size()), signal, 0}, frame,
+                        record->words);
     // Inside a port access the host looks at the line itself.
     if (!transmitting_)
         notifyInterrupt();
@@ -86,7 +86,7 @@ void Card::beaconDue() {
 
 void Card::injectRawFrame(uint16_t length, std::vector<uint16_t> words) {
     if (WordRecord* record = frames_.add())
-        *record = {length, std::move(words)};
+        record->assign(length, words);
     notifyInterrupt();
 }
 

@@ -1,8 +1,10 @@
 // Records the card holds for the host in their FIFO form (a length word, then the words that
-// follow it), oldest first, in a ring of fixed size. Slots keep their storage, so a steady stream
-// of records allocates nothing once the slots have grown.
+// follow it), oldest first, in a ring. Slots keep their storage and a record moves into the FIFO
+// by trading storage with it, so a steady stream of records allocates nothing once the slots have
+// grown.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,31 +15,46 @@
 namespace emulator {
 
 struct WordRecord {
-    uint16_t length = 0;
-    std::vector<uint16_t> words;
+    Words words;  // the length word first
+
+    void assign(uint16_t length, std::span<const uint16_t> rest) {
+        words.assign(1, length);
+        words.insert(words.end(), rest.begin(), rest.end());
+    }
 };
 
 class RecordRing {
   public:
-    explicit RecordRing(size_t capacity) : slots_(capacity) {}
+    // What add() does when every slot holds a record.
+    enum class WhenFull { Drop, Grow };
 
-    // The slot of a new newest record, for the caller to fill; none when the ring is full, which
-    // counts an overflow.
+    explicit RecordRing(size_t capacity, WhenFull full = WhenFull::Drop)
+        : slots_(capacity), full_(full) {}
+
+    // The slot of a new newest record, for the caller to fill; none when the ring is full and
+    // drops, which counts an overflow.
     WordRecord* add() {
         if (count_ == slots_.size()) {
-            ++overflows_;
-            return nullptr;
+            if (full_ == WhenFull::Drop) {
+                ++overflows_;
+                return nullptr;
+            }
+            std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(head_),
+                        slots_.end());
+            head_ = 0;
+            slots_.resize(std::max<size_t>(4, slots_.size() * 2));
         }
         return &slots_[(head_ + count_++) % slots_.size()];
     }
+
+    // The oldest record; the ring is not empty.
+    const WordRecord& oldest() const { return slots_[head_]; }
 
     // Moves the oldest record into the FIFO; false when none waits.
     bool popInto(WordFifo& fifo) {
         if (count_ == 0)
             return false;
-        const WordRecord& record = slots_[head_];
-        fifo.push(record.length);
-        fifo.push(std::span<const uint16_t>(record.words));
+        fifo.take(slots_[head_].words);
         head_ = (head_ + 1) % slots_.size();
         --count_;
         return true;
@@ -54,6 +71,7 @@ class RecordRing {
 
   private:
     std::vector<WordRecord> slots_;
+    WhenFull full_;
     size_t head_ = 0;
     size_t count_ = 0;
     uint64_t overflows_ = 0;

@@ -39,20 +39,34 @@ uint16_t ResponseQueue::bitOf(ResponseKind kind) {
     return 0;
 }
 
-void ResponseQueue::push(Response response) {
-    bits_ |= bitOf(response.kind);
-    queues_[indexOf(response.kind)].push_back(std::move(response));
+WordRecord& ResponseQueue::add(ResponseKind kind) {
+    bits_ |= bitOf(kind);
+    return *queues_[indexOf(kind)].add();
 }
 
-std::optional<Response> ResponseQueue::take(ResponseKind kind) {
-    auto& queue = queues_[indexOf(kind)];
-    if (queue.empty())
-        return std::nullopt;
-    Response response = std::move(queue.front());
-    queue.pop_front();
-    if (queue.empty())
+void ResponseQueue::push(const Response& response) {
+    add(response.kind).assign(response.length, response.words);
+}
+
+void ResponseQueue::push(ResponseKind kind, uint32_t tag, uint16_t result,
+                         std::span<const uint8_t> reply) {
+    headAndBytesToWords({static_cast<uint16_t>(kHeadBytes + reply.size()),
+                         static_cast<uint16_t>(tag), static_cast<uint16_t>(tag >> 16), result},
+                        reply, add(kind).words);
+}
+
+bool ResponseQueue::takeInto(ResponseKind kind, WordFifo& fifo, std::vector<Response>* taken) {
+    RecordRing& queue = queues_[indexOf(kind)];
+    if (queue.size() == 0)
+        return false;
+    if (taken) {
+        const Words& words = queue.oldest().words;
+        taken->push_back({kind, words.front(), {words.begin() + 1, words.end()}});
+    }
+    queue.popInto(fifo);
+    if (queue.size() == 0)
         bits_ &= static_cast<uint16_t>(~bitOf(kind));
-    return response;
+    return true;
 }
 
 size_t ResponseQueue::waiting(ResponseKind kind) const {

@@ -4,10 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <span>
 #include <vector>
+
+#include "emulator/card/record_ring.h"
+#include "emulator/card/word_fifo.h"
 
 namespace emulator {
 
@@ -26,11 +27,15 @@ struct Response {
     bool operator==(const Response&) const = default;
 };
 
+// Each kind's responses wait in a ring that grows as needed and keeps its storage.
 class ResponseQueue {
   public:
-    void push(Response response);
-    // The oldest waiting response of the kind.
-    std::optional<Response> take(ResponseKind kind);
+    void push(const Response& response);
+    // The well-formed response, written in place.
+    void push(ResponseKind kind, uint32_t tag, uint16_t result, std::span<const uint8_t> reply);
+    // Moves the oldest waiting response of the kind into the FIFO (its length word, then its
+    // words), and, with taken, appends it there too; false when none waits.
+    bool takeInto(ResponseKind kind, WordFifo& fifo, std::vector<Response>* taken = nullptr);
     size_t waiting(ResponseKind kind) const;
     // The status bits of the kinds that have a response waiting.
     uint16_t statusBits() const { return bits_; }
@@ -38,8 +43,12 @@ class ResponseQueue {
 
   private:
     static uint16_t bitOf(ResponseKind kind);
+    WordRecord& add(ResponseKind kind);
 
-    std::array<std::deque<Response>, 5> queues_;
+    std::array<RecordRing, 5> queues_{
+        RecordRing(0, RecordRing::WhenFull::Grow), RecordRing(0, RecordRing::WhenFull::Grow),
+        RecordRing(0, RecordRing::WhenFull::Grow), RecordRing(0, RecordRing::WhenFull::Grow),
+        RecordRing(0, RecordRing::WhenFull::Grow)};
     uint16_t bits_ = 0;
 };
 

@@ -54,8 +54,8 @@ void Card::freeBuffers() {
 void Card::releaseHeld(size_t index) {
     std::vector<Response> answer = std::move(held_.at(index));
     held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
-    for (Response& response : answer)
-        responses_.push(std::move(response));
+    for (const Response& response : answer)
+        responses_.push(response);
     notifyInterrupt();
 }
 
@@ -102,6 +102,8 @@ CardError Card::retry(uint16_t) {
 }
 
 CommandPlan Card::takePlan(CommandClass kind) {
+    if (plans_.empty())
+        return {};
     const auto it = std::find_if(plans_.begin(), plans_.end(), [kind](const CommandPlan& plan) {
         return !plan.only || *plan.only == kind;
     });
@@ -132,11 +134,11 @@ void Card::finishTransfer() {
     const Transfer transfer = std::move(*transfer_);
     transfer_.reset();
     const size_t count = dataBytes(transfer.word);
-    wordsToBytes(dataWords_, count, bytes_);
-    const std::span<const uint8_t> bytes = bytes_;
+    const std::span<uint8_t> bytes = wordBytes(dataWords_, count);
     if (recording_) {
         const uint8_t padding = count % 2 ? static_cast<uint8_t>(dataWords_.back() >> 8) : 0;
-        received_.push_back({transfer.word, bytes_, padding, transfer.txWord});
+        received_.push_back(
+            {transfer.word, {bytes.begin(), bytes.end()}, padding, transfer.txWord});
     }
 
     const TransferClass& transferClass = classOf(transfer.word);
@@ -153,7 +155,7 @@ void Card::finishTransfer() {
                    : std::span<const Reply>(computed = repliesTo(transferClass.kind, bytes));
     // A transmit whose status reports a failure never reached the air.
     if (transmit && replies.front().result == kResultOk)
-        transmitFrame(*transfer.txWord);
+        transmitFrame(bytes, *transfer.txWord);
     const auto kind = transferClass.answer;
     if (!kind || plan.delivery == Delivery::Never)
         return;
@@ -166,7 +168,7 @@ void Card::finishTransfer() {
         return;
     }
     for (const Reply& reply : replies)
-        responses_.push(Response::of(*kind, tag, reply.result, reply.bytes));
+        responses_.push(*kind, tag, reply.result, reply.bytes);
 }
 
 std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {

@@ -10,13 +10,13 @@ constexpr size_t kTagBytes = 4;
 
 }  // namespace
 
-void Card::transmitFrame(uint16_t txWord) {
-    const std::span<uint8_t> frame = std::span(bytes_).subspan(kTagBytes);
+void Card::transmitFrame(std::span<uint8_t> bytes, uint16_t txWord) {
+    const std::span<uint8_t> frame = bytes.subspan(kTagBytes);
     setFrameControl(frame, (frameControlOf(frame) & ~kFrameTypeBits) | kFrameTypeData);
     sendOnAir(frame);
     if (recording_) {
         const uint32_t tag =
-            static_cast<uint32_t>(bytes_[0] | bytes_[1] << 8 | bytes_[2] << 16 | bytes_[3] << 24);
+            static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
         transmitted_.push_back({tag, txWord, {frame.begin(), frame.end()}});
     }
 }

@@ -4,10 +4,31 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace emulator {
+
+// Storage whose resize() leaves new words unfilled, for words that are written before they are
+// read.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using Words = std::vector<uint16_t, UnfilledAllocator<uint16_t>>;
 
 class WordFifo {
   public:
@@ -29,13 +50,24 @@ class WordFifo {
         head_ += taken;
     }
 
+    // Appends the words; an empty FIFO trades its storage for theirs instead of copying them,
+    // and words is left holding storage to reuse.
+    void take(Words& words) {
+        if (empty()) {
+            words_.swap(words);
+            head_ = 0;
+        } else {
+            push(words);
+        }
+    }
+
     void clear() {
         words_.clear();
         head_ = 0;
     }
 
   private:
-    std::vector<uint16_t> words_;
+    Words words_;
     size_t head_ = 0;
 };
 

@@ -12,22 +12,24 @@
 
 namespace ndis {
 
+Host* runningHost = nullptr;
+constinit thread_local int dispatchingHere __attribute__((tls_model("initial-exec"))) = 0;
+
 namespace {
-Host* currentHost = nullptr;
 // Bound on back-to-back deferred-handler rounds for one pump.
 constexpr int kMaxInterruptRounds = 1000;
 }  // namespace
 
 Host& Host::current() {
-    if (!currentHost) {
+    if (!runningHost) {
         std::fprintf(stderr, "ndis: platform routine called without a host\n");
         std::abort();
     }
-    return *currentHost;
+    return *runningHost;
 }
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
-    if (currentHost) {
+    if (runningHost) {
         std::fprintf(stderr, "ndis: only one host may run at a time\n");
         std::abort();
     }
@@ -35,7 +37,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
         const char* dir = std::getenv("W36X_DRIVER_FILES");
         options_.fileDirectory = dir && *dir ? dir : ".";
     }
-    currentHost = this;
+    runningHost = this;
 }
 
 Host::~Host() {
@@ -46,24 +48,15 @@ Host::~Host() {
         std::free(block);
     if (library_)
         dlclose(library_);
-    currentHost = nullptr;
-}
-
-namespace {
-
-// How deep this thread is inside dispatch(): it holds the dispatch lock while above 0. In the
-// static TLS block, so reading it calls nothing.
-[[gnu::tls_model("initial-exec")]] thread_local int dispatchingHere = 0;
-
-}  // namespace
-
-bool HostAccess::holdsDispatchLock() {
-    return dispatchingHere > 0;
+    runningHost = nullptr;
 }
 
 template <typename F>
 auto Host::dispatch(F&& handler) {
-    std::lock_guard lock(dispatchLock_);
+    // A thread inside a handler holds the lock already.
+    std::unique_lock lock(dispatchLock_, std::defer_lock);
+    if (dispatchingHere == 0)
+        lock.lock();
     ++dispatchDepth_;
     ++dispatchingHere;
     auto leave = [this] {
@@ -146,6 +139,7 @@ Host::HangCheck Host::checkForHang(MiniportAdapter& adapter) {
 }
 
 void Host::pumpInterrupts() {
+    bus_.askAllLines();
     dispatch([] {});
 }
 
@@ -165,8 +159,10 @@ void Host::deliverInterrupts() {
     if (!c.HandleInterruptHandler)
         return;
     for (int round = 0; round < kMaxInterruptRounds; ++round) {
-        // One pass over the devices, not one per registered interrupt.
-        bus_.highLines(highLines_);
+        // The bus asks only the devices whose line may have changed.
+        bus_.refreshLines(highLines_);
+        if (highLines_.empty())
+            return;
         InterruptRegistration* raised = nullptr;
         for (auto& i : interrupts_)
             if (std::find(highLines_.begin(), highLines_.end(), i->vector) != highLines_.end())

@@ -181,7 +181,8 @@ class NDISAPI Host {
     };
     HangCheck checkForHang(MiniportAdapter& adapter);
 
-    // Delivers the interrupts of devices whose line is high.
+    // Delivers the interrupts of devices whose line is high, asking every device for its line
+    // (between handlers the host asks only those whose line may have changed).
     void pumpInterrupts();
 
     // Runs code of a kernel component outside the miniport (a call into one of the
@@ -217,7 +218,7 @@ class NDISAPI Host {
     HostOptions options_;
     PortBus bus_;
     HostFaults faults_;
-    std::recursive_mutex dispatchLock_;
+    std::mutex dispatchLock_;  // taken by the outermost dispatch() of a thread
     int dispatchDepth_ = 0;
     std::vector<uint32_t> highLines_;  // of the last look at the lines, reused
     void* library_ = nullptr;

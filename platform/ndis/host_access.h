@@ -14,8 +14,13 @@ struct InterruptRegistration {
     bool requestIsr;
 };
 
+// The running host, and how deep this thread is inside the host's dispatch (it holds the
+// dispatch lock while above 0); inside the library, read without a call.
+extern Host* runningHost;
+extern constinit thread_local int dispatchingHere __attribute__((tls_model("initial-exec")));
+
 struct HostAccess {
-    static Host& host() { return Host::current(); }
+    static Host& host() { return runningHost ? *runningHost : Host::current(); }
     static MiniportAdapter& adapter(NDIS_HANDLE miniportAdapterHandle) {
         return *static_cast<MiniportAdapter*>(
             static_cast<NDIS_MINIPORT_BLOCK*>(miniportAdapterHandle));
@@ -62,9 +67,9 @@ struct HostAccess {
     static void stall(ULONG us) { host().microseconds_ += us; }
     static PortBus& bus() { return host().bus_; }
     // Held while the miniport's handlers and its interrupt run.
-    static std::recursive_mutex& dispatchLock() { return host().dispatchLock_; }
+    static std::mutex& dispatchLock() { return host().dispatchLock_; }
     // Whether this thread holds the dispatch lock.
-    static bool holdsDispatchLock();
+    static bool holdsDispatchLock() { return dispatchingHere > 0; }
 };
 
 }  // namespace ndis

@@ -7,30 +7,28 @@ namespace ndis {
 void PortBus::attach(uint32_t base, uint32_t count, uint32_t irq, PortDevice& device) {
     slots_.push_back({base, count, irq, &device});
     last_ = nullptr;
+    askAllLines();
 }
 
 void PortBus::detach(PortDevice& device) {
     std::erase_if(slots_, [&](const Slot& s) { return s.device == &device; });
     last_ = nullptr;
+    askAllLines();
 }
 
-PortBus::Slot* PortBus::decode(uint32_t port) {
-    auto inside = [port](const Slot& s) { return port - s.base < s.count; };
-    if (last_ && inside(*last_))
-        return last_;
-    auto it = std::find_if(slots_.begin(), slots_.end(), inside);
+void PortBus::askAllLines() {
+    for (Slot& s : slots_)
+        s.stale = true;
+}
+
+PortBus::Slot* PortBus::decodeOther(uint32_t port) {
+    // The device of the access before has its line looked at in the next refresh.
+    if (last_)
+        last_->stale = true;
+    auto it = std::find_if(slots_.begin(), slots_.end(),
+                           [port](const Slot& s) { return port - s.base < s.count; });
     last_ = it == slots_.end() ? nullptr : &*it;
     return last_;
-}
-
-uint16_t PortBus::read(uint32_t port) {
-    Slot* s = decode(port);
-    return s ? s->device->readPort(port - s->base) : 0xFFFF;
-}
-
-void PortBus::write(uint32_t port, uint16_t value) {
-    if (Slot* s = decode(port))
-        s->device->writePort(port - s->base, value);
 }
 
 void PortBus::readBuffer(uint32_t port, uint16_t* words, size_t count) {
@@ -50,12 +48,18 @@ bool PortBus::lineHigh(uint32_t irq) const {
                        [irq](const Slot& s) { return s.irq == irq && s.device->interruptLine(); });
 }
 
-void PortBus::highLines(std::vector<uint32_t>& high) const {
+void PortBus::refreshLines(std::vector<uint32_t>& high) {
     high.clear();
-    for (const Slot& s : slots_) {
-        if (s.device->interruptLine())
+    for (Slot& s : slots_) {
+        if (s.stale || s.high || s.device->lineStale_ || &s == last_) {
+            s.high = s.device->interruptLine();
+            s.stale = false;
+        }
+        if (s.high)
             high.push_back(s.irq);
     }
+    for (Slot& s : slots_)
+        s.device->lineStale_ = false;
 }
 
 }  // namespace ndis

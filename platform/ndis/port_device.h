@@ -7,6 +7,8 @@
 
 namespace ndis {
 
+class PortBus;
+
 class PortDevice {
   public:
     virtual ~PortDevice() = default;
@@ -25,7 +27,8 @@ class PortDevice {
             writePort(offset, words[i]);
     }
 
-    // Level of the interrupt line.
+    // Level of the interrupt line. It changes only inside the device's port accesses and,
+    // outside them, where the device calls notifyInterrupt().
     virtual bool interruptLine() const = 0;
 
     // The bus asks to hear when the line may have risen outside a port access
@@ -34,13 +37,17 @@ class PortDevice {
     void setInterruptListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   protected:
+    // Marks the line for the bus to look at again, then tells the listener.
     void notifyInterrupt() {
+        lineStale_ = true;
         if (listener_)
             listener_();
     }
 
   private:
+    friend class PortBus;
     std::function<void()> listener_;
+    bool lineStale_ = false;  // until the bus looks at the line again
 };
 
 }  // namespace ndis

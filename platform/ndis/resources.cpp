@@ -53,6 +53,17 @@ void HostAccess::disconnectInterrupt(PNDIS_MINIPORT_INTERRUPT interrupt) {
 
 using ndis::HostAccess;
 
+namespace {
+
+// A caller outside the miniport's handlers takes the dispatch lock; apart, so that the common
+// case saves no registers.
+[[gnu::noinline]] BOOLEAN SynchronizeOutsideHandlers(SYNCHRONIZE_FUNCTION routine, PVOID context) {
+    std::lock_guard sync(HostAccess::dispatchLock());
+    return routine(context);
+}
+
+}  // namespace
+
 extern "C" {
 
 void NdisMQueryAdapterResources(PNDIS_STATUS Status, NDIS_HANDLE WrapperConfigurationContext,
@@ -117,8 +128,7 @@ BOOLEAN NdisMSynchronizeWithInterrupt(PNDIS_MINIPORT_INTERRUPT Interrupt, PVOID 
     // handler of the miniport) already excludes the interrupt.
     if (!Interrupt->Registration || ndis::HostAccess::holdsDispatchLock())
         return routine(SynchronizeContext);
-    std::lock_guard sync(ndis::HostAccess::dispatchLock());
-    return routine(SynchronizeContext);
+    return SynchronizeOutsideHandlers(routine, SynchronizeContext);
 }
 
 }  // extern "C"

@@ -23,6 +23,17 @@ ULONG threadToken() {
     std::abort();
 }
 
+// Waits for the holder to let go; apart, so that an acquisition that finds the lock free saves
+// no registers.
+[[gnu::noinline]] void spinUntilTaken(std::atomic_ref<ULONG> word, ULONG me) {
+    for (;;) {
+        std::this_thread::yield();
+        ULONG expected = 0;
+        if (word.compare_exchange_weak(expected, me, std::memory_order_acquire))
+            return;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,12 +53,9 @@ void NdisAcquireSpinLock(PNDIS_SPIN_LOCK SpinLock) {
     const ULONG me = threadToken();
     if (word.load(std::memory_order_relaxed) == me)
         lockFault("acquired twice by one thread");
-    for (;;) {
-        ULONG expected = 0;
-        if (word.compare_exchange_weak(expected, me, std::memory_order_acquire))
-            return;
-        std::this_thread::yield();
-    }
+    ULONG expected = 0;
+    if (!word.compare_exchange_strong(expected, me, std::memory_order_acquire))
+        spinUntilTaken(word, me);
 }
 
 void NdisReleaseSpinLock(PNDIS_SPIN_LOCK SpinLock) {

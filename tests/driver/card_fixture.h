@@ -28,7 +28,10 @@ constexpr uint32_t kIrq = 10;
 // Counts the driver's writes to each register of a card and forwards every access.
 class RecordingPort final : public ndis::PortDevice {
   public:
-    explicit RecordingPort(emulator::Card& card) : card_(card) {}
+    // The card's notifications are the port's: the bus tracks the port's line.
+    explicit RecordingPort(emulator::Card& card) : card_(card) {
+        card_.setInterruptListener([this] { notifyInterrupt(); });
+    }
     uint16_t readPort(uint32_t offset) override { return card_.readPort(offset); }
     void writePort(uint32_t offset, uint16_t value) override {
         writes.push_back({offset, value});
