@@ -39,10 +39,11 @@ bool writeAll(int fd, const uint8_t* from, size_t n) {
     return true;
 }
 
-// The reader writes a message's length and its bytes apart, and holds the bytes back until the
-// length is acknowledged (Nagle); acknowledged at once, rather than after the delayed
-// acknowledgement's 40 ms, every command costs a round trip instead. Linux forgets the
-// setting as the link goes on, so it is given again for every message.
+// The reader writes a message's length and its bytes apart, and holds back what it writes while
+// anything it wrote is unacknowledged (Nagle): its length until a control before it (which has
+// no answer) is acknowledged, its bytes until the length is. Acknowledged at once, rather than
+// after the delayed acknowledgement's 40 ms, each costs a round trip instead. Linux forgets the
+// setting as the link goes on, so it is given again after every read.
 void acknowledgeAtOnce(int fd) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
@@ -99,6 +100,7 @@ bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand)
         message.resize(static_cast<size_t>(length[0] << 8 | length[1]));
         if (!readAll(fd_, message.data(), message.size()))
             return false;
+        acknowledgeAtOnce(fd_);  // a control has no answer to carry the acknowledgement
         std::optional<Bytes> reply;
         if (message.size() != 1) {
             reply = card.transmit(message);
