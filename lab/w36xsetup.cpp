@@ -1,6 +1,7 @@
 // w36xsetup: the lab's installer. For a chosen Windows family it installs the driver, the
 // management driver and the service through deployaid and cfgassist as the product's installer
-// and the NT 4 setup script would, and writes the entries the installation check reads; it
+// and the NT 4 setup script would, and writes the entries the installation check reads and the
+// country table the settings module offers (lab/countries.ini); it
 // starts the driver service on an emulated card in the slot at I/O 0x300, IRQ 10 (the lab's
 // first adapter), shows what the card started with, stops it and uninstalls again, checking
 // that nothing is left.
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "emulator/card/card.h"
+#include "lab/country_table.h"
+#include "outside/corekit/registry_areas.h"
 #include "outside/kranman/kranman.h"
 #include "platform/win32/devices/kernel_devices.h"
 #include "platform/win32/devices/ndis_kernel.h"
@@ -72,6 +75,8 @@ const std::string k2000DriverKey =
 // The installation data of settings area 0, which the diagnostics read.
 const std::string kCoreInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card";
 const std::string kScriptInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation";
+// The settings' country data, where the country table goes.
+const std::string kCountryData = RegistryAreaKey(5);
 
 // Every key the installer writes, for the check after uninstalling.
 const std::vector<std::string> kInstalledKeys = {
@@ -88,6 +93,7 @@ const std::vector<std::string> kInstalledKeys = {
     "SOFTWARE\\ORVEK",
     "SOFTWARE\\Orvek",
     kCoreInstallation,
+    kCountryData,
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRANMAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_W36X",
@@ -272,6 +278,16 @@ struct Installer {
         return true;
     }
 
+    // The country table the settings module offers.
+    static bool installCountries() {
+        std::string error;
+        if (!InstallCountryTable(ShippedCountryTable(), error)) {
+            std::fprintf(stderr, "w36xsetup: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
     bool installDriverFiles(const std::string& folder) {
         return copyTo(W36X_DRIVER_PATH, folder + "\\kran.sys") &&
                copyTo(W36X_KRANMAN_PATH, folder + "\\kranman.sys") &&
@@ -286,7 +302,7 @@ struct Installer {
             return false;
         }
         chosen = chooseSettings();
-        if (!installProgramFiles())
+        if (!installProgramFiles() || !installCountries())
             return false;
         switch (options.family) {
             case Family::WindowsNT4:
@@ -423,6 +439,7 @@ struct Installer {
         deleteTree(kNetworkCard);
         deleteTree("SOFTWARE\\Orvek");
         deleteTree(kCoreInstallation);
+        deleteTree(kCountryData);
         helpers.deployaid("ChangeFileAttrs", kBaseDirectory);
         std::error_code error;
         fs::remove_all(realPath(kBaseDirectory), error);
