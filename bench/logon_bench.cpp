@@ -30,9 +30,9 @@
 #include "simlogon/auth/auth_events.h"
 #include "simlogon/auth/authentication_control.h"
 #include "simlogon/auth/sim_access.h"
-#include "simlogon/sim/sim_support.h"
 #include "tests/sim/private_pcscd.h"
 #include "tests/simlogon/event_window.h"
+#include "tests/simlogon/loopback_agent.h"
 
 namespace {
 
@@ -47,22 +47,21 @@ constexpr const char* kCard =
 std::atomic<int64_t> cardNanoseconds{0};
 std::atomic<int64_t> closeNanoseconds{0};
 
+// The worker's own SIM, each operation timed.
 class TimedSim : public CSimAccess {
   public:
     int Connect() override {
-        return Timed([&] { return sim_.Connect(); });
+        return Timed([&] { return sim_->Connect(); });
     }
     int GetIMSI(uint8_t imsi[8]) override {
-        return Timed([&] { return static_cast<int>(sim_.GetIMSI(imsi)); });
+        return Timed([&] { return sim_->GetIMSI(imsi); });
     }
     int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
-        uint8_t challenge[16];
-        std::copy_n(rand, sizeof challenge, challenge);
-        return Timed([&] { return static_cast<int>(sim_.GSMAlgorithm(challenge, kc, sres)); });
+        return Timed([&] { return sim_->GSMAlgorithm(rand, kc, sres); });
     }
     void Close() override {
         const auto start = Clock::now();
-        sim_.Close();
+        sim_->Close();
         const int64_t spent = std::chrono::nanoseconds(Clock::now() - start).count();
         cardNanoseconds += spent;
         closeNanoseconds += spent;
@@ -76,41 +75,21 @@ class TimedSim : public CSimAccess {
         cardNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
         return result;
     }
-    CSimSupport sim_;
-};
-
-class LoopbackFinder : public CLocalAddressFinder {
-  public:
-    DWORD Find(uint32_t* address) override {
-        const uint8_t loopback[4] = {127, 0, 0, 1};
-        std::memcpy(address, loopback, sizeof loopback);
-        return 0;
-    }
+    std::unique_ptr<CSimAccess> sim_ = MakeSimSupportAccess();
 };
 
 // Logs on and off, iteration by iteration, with the SIM the caller has set up.
 void measureLogons(benchmark::State& state) {
     std::string error;
     const auto card = emulator::sim::parseCardFile(kCard, error);
-    std::unique_ptr<emulator::agent::NetworkAgent> agent;
-    std::string agentText;
-    std::random_device random;
-    for (int attempt = 0; attempt < 20 && !agent; ++attempt) {
-        char dotted[16];
-        std::snprintf(dotted, sizeof dotted, "127.%u.%u.1", unsigned(random() % 250 + 2),
-                      unsigned(random() % 256));
-        emulator::agent::AgentOptions options;
-        options.address = dotted;
-        options.subscribers = {*emulator::agent::SubscriberOf(*card)};
-        options.behaviour.randCount = static_cast<unsigned>(state.range(0));
-        agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
-        agentText = dotted;
-    }
+    emulator::agent::AgentOptions options;
+    options.subscribers = {*emulator::agent::SubscriberOf(*card)};
+    options.behaviour.randCount = static_cast<unsigned>(state.range(0));
+    const auto agent = StartLoopbackAgent(options, error);
     if (!agent) {
         state.SkipWithError(error.c_str());
         return;
     }
-    SetRegistrySubStr(1, "", "AUTHPROTOCOL/SOLICIT_ADDRESS", agentText.c_str());
     UseLocalAddressFinder([] { return std::make_unique<LoopbackFinder>(); });
     UseSimAccess([] { return std::make_unique<TimedSim>(); });
     EventWindow window;

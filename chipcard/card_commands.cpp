@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chipcard/card_files.h"
 #include "chipcard/session.h"
 
 namespace chipcard {
@@ -80,10 +81,13 @@ long SCI_SelectFile(uint16_t fileId, uint8_t p1) {
 }
 
 long SCI_GetChvInfo(SCI_CHVINFO* out) {
-    uint8_t select[] = {0xA0, 0xA4, 0x00, 0x00, 0x02, 0x7F, 0x20};
+    using chipcard::kDfDcs1800;
+    using chipcard::kDfGsm;
+    uint8_t select[] = {0xA0, 0xA4, 0x00, 0x00, 0x02, kDfGsm >> 8, kDfGsm & 0xFF};
     CardAnswer a = chipcard::send(select, sizeof(select), chipcard::kAnswerRoom);
     if (!a.exchanged()) {
-        select[6] = 0x21;  // DF_DCS1800
+        select[5] = kDfDcs1800 >> 8;
+        select[6] = kDfDcs1800 & 0xFF;
         a = chipcard::send(select, sizeof(select), chipcard::kAnswerRoom);
         if (!a.exchanged())
             return a.transport;

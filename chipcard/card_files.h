@@ -11,5 +11,7 @@ constexpr uint8_t kIsoChildDirectory = 0x01;
 constexpr uint8_t kIsoChildFile = 0x02;
 constexpr uint16_t kDfTelecom = 0x7F10;
 constexpr uint16_t kEfSms = 0x6F3C;
+constexpr uint16_t kDfGsm = 0x7F20;
+constexpr uint16_t kDfDcs1800 = 0x7F21;  // selected when DF_GSM's selection gets no answer
 
 }  // namespace chipcard

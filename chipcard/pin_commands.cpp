@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chipcard/card_commands.h"
+#include "chipcard/card_files.h"
 #include "chipcard/pin_state.h"
 #include "chipcard/secret.h"
 #include "outside/corekit/log.h"
@@ -16,12 +17,6 @@ constexpr uint8_t kChange = 0x24;
 constexpr uint8_t kDisable = 0x26;
 constexpr uint8_t kEnable = 0x28;
 constexpr uint8_t kUnblock = 0x2C;
-
-constexpr uint16_t kMf = 0x3F00;
-constexpr uint16_t kIsoDirectory = 0x0700;
-constexpr uint8_t kIsoChildDirectory = 0x01;
-constexpr uint16_t kDfTelecom = 0x7F10;
-constexpr uint16_t kEfSms = 0x6F3C;
 
 constexpr uint16_t kOk = 0x9000;
 constexpr uint16_t kNoPinSet = 0x6A88;     // ISO card: the referenced PIN does not exist

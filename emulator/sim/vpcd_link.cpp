@@ -39,6 +39,16 @@ bool writeAll(int fd, const uint8_t* from, size_t n) {
     return true;
 }
 
+// The reader writes a message's length and its bytes apart, and holds back what it writes while
+// anything it wrote is unacknowledged (Nagle): its length until a control before it (which has
+// no answer) is acknowledged, its bytes until the length is. Acknowledged at once, rather than
+// after the delayed acknowledgement's 40 ms, each costs a round trip instead. Linux forgets the
+// setting as the link goes on, so it is given again after every read.
+void acknowledgeAtOnce(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+}
+
 }  // namespace
 
 std::optional<VpcdLink> VpcdLink::connect(const std::string& host, uint16_t port, int waitMs) {
@@ -73,9 +83,11 @@ VpcdLink::~VpcdLink() {
 bool VpcdLink::send(std::span<const uint8_t> message) {
     if (message.size() > UINT16_MAX)
         return false;
-    const uint8_t length[2] = {static_cast<uint8_t>(message.size() >> 8),
-                               static_cast<uint8_t>(message.size())};
-    return writeAll(fd_, length, 2) && writeAll(fd_, message.data(), message.size());
+    // One write: the length and the bytes leave in one segment.
+    Bytes framed = {static_cast<uint8_t>(message.size() >> 8),
+                    static_cast<uint8_t>(message.size())};
+    framed.insert(framed.end(), message.begin(), message.end());
+    return writeAll(fd_, framed.data(), framed.size());
 }
 
 bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand) {
@@ -84,9 +96,11 @@ bool VpcdLink::serve(SmartCard& card, const std::function<void()>& afterCommand)
         uint8_t length[2];
         if (!readAll(fd_, length, 2))
             return true;  // the reader closed the link
+        acknowledgeAtOnce(fd_);
         message.resize(static_cast<size_t>(length[0] << 8 | length[1]));
         if (!readAll(fd_, message.data(), message.size()))
             return false;
+        acknowledgeAtOnce(fd_);  // a control has no answer to carry the acknowledgement
         std::optional<Bytes> reply;
         if (message.size() != 1) {
             reply = card.transmit(message);

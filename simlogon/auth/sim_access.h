@@ -25,3 +25,6 @@ class CSimAccess {
 using SimAccessFactory = std::function<std::unique_ptr<CSimAccess>()>;
 // The factory every later job uses; an empty one brings back CSimSupport.
 void UseSimAccess(SimAccessFactory factory);
+// The product's way, which jobs use without a factory: a CSimSupport of the job's own. A
+// factory that only adds to it (answering the PIN dialog, timing the card) wraps this one.
+std::unique_ptr<CSimAccess> MakeSimSupportAccess();

@@ -1,35 +1,31 @@
 #include "simlogon/tools/answered_sim_access.h"
 
-#include <algorithm>
-
-#include "simlogon/sim/sim_support.h"
 #include "simlogon/tools/pin_source.h"
 
 namespace w36xsim {
 namespace {
 
+// The worker's own SIM, its Connect run with the PIN dialog answered.
 class AnsweredSim : public CSimAccess {
   public:
     explicit AnsweredSim(PinOutcomes& outcomes) : outcomes_(outcomes) {}
     int Connect() override {
         PinDialogAnswerer answerer(
             [this](char* pin) { return ReadPin(outcomes_.FromStandardInput(), pin); });
-        const int connected = sim_.Connect();
+        const int connected = sim_->Connect();
         if (answerer.outcome().asked || !answerer.outcome().messages.empty())
             outcomes_.Keep(answerer.outcome());
         return connected;
     }
-    int GetIMSI(uint8_t imsi[8]) override { return static_cast<int>(sim_.GetIMSI(imsi)); }
+    int GetIMSI(uint8_t imsi[8]) override { return sim_->GetIMSI(imsi); }
     int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
-        uint8_t challenge[16];
-        std::copy_n(rand, sizeof challenge, challenge);
-        return static_cast<int>(sim_.GSMAlgorithm(challenge, kc, sres));
+        return sim_->GSMAlgorithm(rand, kc, sres);
     }
-    void Close() override { sim_.Close(); }
+    void Close() override { sim_->Close(); }
 
   private:
     PinOutcomes& outcomes_;
-    CSimSupport sim_;
+    std::unique_ptr<CSimAccess> sim_ = MakeSimSupportAccess();
 };
 
 }  // namespace

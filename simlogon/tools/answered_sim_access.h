@@ -1,4 +1,4 @@
-// The SIM worker's way to the card for a person at a shell: CSimSupport, with chipcard's PIN
+// The SIM worker's way to the card for a person at a shell: the worker's own, with chipcard's PIN
 // dialog answered by PinDialogAnswerer while a job connects. The dialogs run modal on the SIM
 // worker's thread, so the answerer is made there, around each Connect. chipcard keeps a PIN
 // that verified, so only the first job asks for one. The outcome of the last PIN dialog is

@@ -232,6 +232,10 @@ class Logon {
             if (interrupted)
                 OnInterrupt();
             if (phase_ == Phase::Connected && stayUntil_ && Clock::now() >= *stayUntil_)
+                logOffDue_ = true;
+            // The engine logs off only from a registration in force, never in the middle of
+            // a re-authentication: the logoff waits for it to end.
+            if (phase_ == Phase::Connected && logOffDue_ && !reauthenticating_)
                 LogOff();
             Sleep(kLookEveryMs);
         }
@@ -251,6 +255,7 @@ class Logon {
                 }
                 break;
             case AUTHEV_CONNECTED:
+                reauthenticating_ = false;
                 if (phase_ == Phase::LoggingOn) {
                     phase_ = Phase::Connected;
                     if (options_.seconds)
@@ -259,12 +264,21 @@ class Logon {
                 }
                 break;
             case AUTHEV_REAUTH_QUERY:
-                control_.ConfirmReauthentication(true);
+                if (phase_ == Phase::LoggingOff) {
+                    // The logoff came while the question was on its way, and the engine,
+                    // asking, let it pass: no new authentication, then the logoff again.
+                    control_.ConfirmReauthentication(false);
+                    control_.Disconnect();
+                } else {
+                    reauthenticating_ = phase_ == Phase::Connected;
+                    control_.ConfirmReauthentication(true);
+                }
                 break;
             case AUTHEV_FAILED:
                 OnFailed(value);
                 break;
             case AUTHEV_NO_VERSION:
+                reauthenticating_ = false;
                 // In a re-authentication the registration in force stays.
                 if (phase_ != Phase::Connected)
                     End(fail("the agent offers no SIM version this client supports"));
@@ -285,7 +299,7 @@ class Logon {
                 End(fail("the local address changed; the logon started over"));
                 break;
             case AUTHEV_NO_AGENT:
-                End(fail("no agent is known"));
+                End(fail(lapsed_ ? "the registration lapsed" : "no agent is known"));
                 break;
             case AUTHEV_CANCELLED:
                 End(fail("interrupted before the logon completed"));
@@ -303,6 +317,7 @@ class Logon {
             return;
         }
         const std::string reason = failureReason(value, pins_);
+        reauthenticating_ = false;
         if (phase_ == Phase::Connected) {
             // A re-authentication failed; the registration in force stays.
             std::fprintf(stderr, "w36xlogon: the re-authentication failed: %s\n", reason.c_str());
@@ -326,7 +341,9 @@ class Logon {
                 }
                 break;
             case Phase::Connected:
-                LogOff();
+                if (logOffDue_)
+                    End(fail("interrupted while re-authenticating"));
+                logOffDue_ = true;
                 break;
             case Phase::LoggingOff:
                 End(fail("interrupted while logging off"));
@@ -348,6 +365,8 @@ class Logon {
     std::optional<std::chrono::steady_clock::time_point> stayUntil_;
     bool cancelled_ = false;
     bool lapsed_ = false;
+    bool reauthenticating_ = false;  // the question was answered yes; the new logon runs
+    bool logOffDue_ = false;         // the stay is over or Ctrl-C came
     std::optional<int> result_;
 };
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <random>
 #include <thread>
 
 #include "emulator/agent/network_agent.h"
@@ -16,40 +14,22 @@
 #include "simlogon/auth/authentication_control.h"
 #include "simlogon/auth/sim_access.h"
 #include "tests/simlogon/event_window.h"
+#include "tests/simlogon/loopback_agent.h"
 #include "tests/simlogon/scripted_sim.h"
-#include "tests/simlogon/udp_peer.h"
 
 namespace {
 
 using Events = std::vector<std::pair<uint32_t, uint32_t>>;
 
-class LoopbackFinder : public CLocalAddressFinder {
-  public:
-    DWORD Find(uint32_t* address) override {
-        *address = Dotted("127.0.0.1");
-        return 0;
-    }
-};
-
 class AuthenticationControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
-        std::random_device random;
-        for (int attempt = 0; attempt < 20 && !agent; ++attempt) {
-            char dotted[16];
-            std::snprintf(dotted, sizeof dotted, "127.%u.%u.1", unsigned(random() % 250 + 2),
-                          unsigned(random() % 256));
-            emulator::agent::AgentOptions options;
-            options.address = dotted;
-            options.subscribers = {kScriptedSubscriber};
-            std::string error;
-            agent = emulator::agent::NetworkAgent::Start(std::move(options), error);
-            if (agent)
-                agentText = dotted;
-        }
-        ASSERT_TRUE(agent);
-        ASSERT_TRUE(SetRegistrySubStr(1, "", "AUTHPROTOCOL/SOLICIT_ADDRESS", agentText.c_str()));
+        emulator::agent::AgentOptions options;
+        options.subscribers = {kScriptedSubscriber};
+        std::string error;
+        agent = StartLoopbackAgent(options, error);
+        ASSERT_TRUE(agent) << error;
         UseLocalAddressFinder([] { return std::make_unique<LoopbackFinder>(); });
         UseSimAccess([] { return std::make_unique<ScriptedSim>(); });
         ASSERT_NE(window.Handle(), nullptr);
@@ -81,7 +61,6 @@ class AuthenticationControlTest : public ::testing::Test {
     }
 
     std::unique_ptr<emulator::agent::NetworkAgent> agent;
-    std::string agentText;
     EventWindow window;
     Events& events = window.events;
 };

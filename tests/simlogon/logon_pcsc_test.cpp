@@ -95,13 +95,14 @@ class LogonPcscTest : public ::testing::Test {
             std::filesystem::remove_all(folder);
     }
 
-    test::ToolRun Logon(const std::vector<std::string>& extra, const std::string& input) {
+    test::ToolRun Logon(const std::vector<std::string>& extra, const std::string& input,
+                        const std::function<void()>& whileRunning = nullptr) {
         std::vector<std::string> arguments = {"--pin-stdin", "--mac", "02:a0:f8:12:34:56",
                                               "--realm", "operator.example"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return test::RunTool(
             W36XLOGON, arguments, input,
-            {"W36X_REGISTRY=" + registry, "PCSCLITE_CSOCK_NAME=" + pcscd->socket()});
+            {"W36X_REGISTRY=" + registry, "PCSCLITE_CSOCK_NAME=" + pcscd->socket()}, whileRunning);
     }
 
     std::vector<Heard> HeardAfterSolicitations() const {
@@ -134,10 +135,7 @@ TEST_F(LogonPcscTest, APersonLogsOnStaysAndLogsOff) {
     EXPECT_NE(pcscd->cardFile(0).find(std::string("pin ") + kPin + " 3 3"), std::string::npos);
 }
 
-// Disabled: under a loaded machine w36xlogon once stayed past its --seconds here and never
-// ended; until that hang is found the case would hold up every run.
-TEST_F(LogonPcscTest,
-       DISABLED_ARefreshThatDemandsAReauthenticationRunsTheSimAgainWithoutAskingThePin) {
+TEST_F(LogonPcscTest, ARefreshThatDemandsAReauthenticationRunsTheSimAgainWithoutAskingThePin) {
     // Lifetime 6 with refresh 3: the first refresh goes out 3 s after the logon, and the agent
     // answers it with a demand to authenticate again; the PIN chipcard verified is used again.
     Start(simFile(std::string("pin ") + kPin + " 3 3"),
@@ -154,6 +152,35 @@ TEST_F(LogonPcscTest,
         (std::vector<Heard>{Heard::Identity, Heard::Start, Heard::Challenge, Heard::Registration,
                             Heard::Identity, Heard::Start, Heard::Challenge}));
     EXPECT_EQ(heard.back(), Heard::Deregistration);
+}
+
+// The stay ends while a re-authentication runs. The engine logs off only from a registration in
+// force, so the logoff waits until the new logon is through.
+TEST_F(LogonPcscTest, ALogoffDuringAReauthenticationWaitsForIt) {
+    // A key of 4 s is renewed after 2 s. Once the first logon is through, the agent leaves the
+    // renewal's Start unanswered once; it is sent again 2 s later, and the stay of 3 s ends
+    // between the two.
+    Start(simFile(std::string("pin ") + kPin + " 3 3"),
+          [](AgentBehaviour& behaviour) { behaviour.keyLifetime = 4; },
+          {{"AUTHPROTOCOL/START_RETR_TIMEOUT", 2}});
+    bool slowed = false;
+    const auto run = Logon({"--seconds", "3"}, std::string(kPin) + "\n", [&] {
+        if (!slowed && agent->Count(Heard::Challenge) == 1) {
+            agent->Configure([](AgentBehaviour& behaviour) {
+                behaviour.Phase(AgentPhase::Start).silentFirst = 2;
+            });
+            slowed = true;
+        }
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> renewal = kLogon;
+    renewal.insert(renewal.begin() + 3, "AUTHEV_PROGRESS 40");  // the Start sent again
+    EXPECT_EQ(lines(run.out),
+              joined({{"AUTHEV_AGENT_FOUND"}, kLogon, {"AUTHEV_REAUTH_QUERY"}, renewal, kLogoff}));
+    EXPECT_EQ(
+        HeardAfterSolicitations(),
+        (std::vector<Heard>{Heard::Identity, Heard::Start, Heard::Challenge, Heard::Identity,
+                            Heard::Start, Heard::Start, Heard::Challenge, Heard::Deregistration}));
 }
 
 TEST_F(LogonPcscTest, AWrongPinIsASimFailureWithTheTriesLeft) {

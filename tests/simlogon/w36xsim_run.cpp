@@ -1,6 +1,7 @@
 #include "tests/simlogon/w36xsim_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,8 +57,14 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
     pid_t pid;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) {
         int status = 0;
-        while (waitpid(pid, &status, whileRunning ? WNOHANG : 0) == 0) {
-            whileRunning();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kToolRunSeconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until && !run.stuck) {
+                run.stuck = true;
+                kill(pid, SIGKILL);
+            }
+            if (whileRunning)
+                whileRunning();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -65,6 +72,8 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
     posix_spawn_file_actions_destroy(&actions);
     run.out = readFile(out);
     run.err = readFile(err);
+    if (run.stuck)
+        run.err += "(still running after " + std::to_string(kToolRunSeconds) + " s: killed)\n";
     run.log = readFile(folder + "/log");
     std::filesystem::remove_all(folder);
     return run;
