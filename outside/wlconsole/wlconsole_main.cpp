@@ -1,7 +1,8 @@
 // wlconsole: the control application as a program. It reaches the adapter that the device
 // socket serves (--device, else W36X_DEVICE), loads the modules given (--module, repeated;
-// the build's status module by default), runs its message loop for --seconds (or until its
-// window is closed), then prints the "Status" database and, with --picture, saves its window.
+// the build's status, settings and diagnostics modules by default), runs its message loop for
+// --seconds (or until its window is closed), then prints the "Status" database and, with
+// --picture, saves its window.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -21,13 +22,15 @@ constexpr const char* kPrintedKeys[] = {"Profile", "Status", "Network", "OpMode"
                                         "Channel", "Speed",  "MAC",     "Signal",  "Throughput",
                                         "APIP",    "Mode",   "ScSIM",   "ScLocked"};
 
-// The status module beside this build's libwlconsole.
-std::string BuiltStatusModule() {
+constexpr const char* kBuiltModules[] = {"liblinkview.so", "libtuneview.so", "libprobeview.so"};
+
+// The module library beside this build's libwlconsole.
+std::string BuiltModule(const char* library) {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&LoadScData), &info) || !info.dli_fname)
-        return "liblinkview.so";
+        return library;
     std::string path = info.dli_fname;
-    return path.substr(0, path.rfind('/') + 1) + "liblinkview.so";
+    return path.substr(0, path.rfind('/') + 1) + library;
 }
 
 void EndOfRun(HWND, UINT, UINT_PTR, DWORD) {
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.modules.empty())
-        options.modules.push_back(BuiltStatusModule());
+        for (const char* library : kBuiltModules)
+            options.modules.push_back(BuiltModule(library));
 
     wlconsole::Host host(options);
     std::string error;
