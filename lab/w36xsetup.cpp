@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "emulator/card/card.h"
+#include "outside/corekit/registry_areas.h"
+#include "outside/corekit/tdbase.h"
 #include "outside/kranman/kranman.h"
 #include "platform/win32/devices/kernel_devices.h"
 #include "platform/win32/devices/ndis_kernel.h"
@@ -73,6 +75,23 @@ const std::string k2000DriverKey =
 const std::string kCoreInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card";
 const std::string kScriptInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation";
 
+// The global settings of settings area 1 and the country data of area 5.
+constexpr int kGlobalSettingsArea = 1;
+constexpr int kCountryArea = 5;
+constexpr char kCountryKey[] = "Country/Actual";
+constexpr char kFirstCountry[] = "USA";
+constexpr std::pair<const char*, int> kGlobalDefaults[] = {
+    {"Power/Mode", 2},
+    {"Monitor/SavePos", 1},
+    {"Monitor/OnTop", 1},
+    {"Monitor/Start", 1},
+    {"TrayIcon/Always", 0},
+    {"Profiles/ControlTcpIp", 1},
+    {"Profiles/ControlLogon", 1},
+    {"Profile/HideWizardCountry", 0},
+    {"Profile/HideWizardWelcome", 0},
+};
+
 // Every key the installer writes, for the check after uninstalling.
 const std::vector<std::string> kInstalledKeys = {
     kServices + "W36x",
@@ -88,6 +107,7 @@ const std::vector<std::string> kInstalledKeys = {
     "SOFTWARE\\ORVEK",
     "SOFTWARE\\Orvek",
     kCoreInstallation,
+    RegistryAreaKey(kGlobalSettingsArea),
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRANMAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_W36X",
@@ -272,6 +292,29 @@ struct Installer {
         return true;
     }
 
+    // The global settings the product starts with: the values the diagnostics repair to, and
+    // the country "USA" applied over "Default" from the country table, as the settings page
+    // applies a country. A store that holds global settings already keeps them.
+    static bool installGlobalSettings() {
+        TDBASE global("Global Settings");
+        global.Load(0, 0, kGlobalSettingsArea, "");
+        if (global.GetStr(kCountryKey))
+            return true;
+        for (const auto& [name, value] : kGlobalDefaults)
+            global.SetInt(name, value);
+        global.SetStr(kCountryKey, kFirstCountry);
+        for (const std::string country : {"Default", kFirstCountry}) {
+            TDBASE values(("Countries\\" + country).c_str());
+            if (values.Load(1, 0, kCountryArea, ("Countries\\" + country).c_str()))
+                global.Add(&values);
+        }
+        if (!global.Save()) {
+            std::fprintf(stderr, "w36xsetup: cannot write the global settings\n");
+            return false;
+        }
+        return true;
+    }
+
     bool installDriverFiles(const std::string& folder) {
         return copyTo(W36X_DRIVER_PATH, folder + "\\kran.sys") &&
                copyTo(W36X_KRANMAN_PATH, folder + "\\kranman.sys") &&
@@ -286,7 +329,7 @@ struct Installer {
             return false;
         }
         chosen = chooseSettings();
-        if (!installProgramFiles())
+        if (!installProgramFiles() || !installGlobalSettings())
             return false;
         switch (options.family) {
             case Family::WindowsNT4:
@@ -423,6 +466,7 @@ struct Installer {
         deleteTree(kNetworkCard);
         deleteTree("SOFTWARE\\Orvek");
         deleteTree(kCoreInstallation);
+        deleteTree(RegistryAreaKey(kGlobalSettingsArea));
         helpers.deployaid("ChangeFileAttrs", kBaseDirectory);
         std::error_code error;
         fs::remove_all(realPath(kBaseDirectory), error);
