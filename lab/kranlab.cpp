@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "lab/adapter_readout.h"
+#include "lab/country_table.h"
 #include "lab/device_server.h"
 #include "lab/lab_console.h"
 #include "lab/lab_folder.h"
@@ -431,8 +432,13 @@ int main(int argc, char** argv) {
                      RegistryDatabasePath().c_str(), error.c_str());
         return 1;
     }
-    std::printf("registry  %s (W36X_REGISTRY), adapter values in HKLM\\%s\n",
-                RegistryDatabasePath().c_str(), kLabParametersKey);
+    if (!EnsureCountryTable(ShippedCountryTable(), error)) {
+        std::fprintf(stderr, "kranlab: the registry database %s: %s\n",
+                     RegistryDatabasePath().c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("registry  %s (W36X_REGISTRY), adapter values in HKLM\\%s, countries from %s\n",
+                RegistryDatabasePath().c_str(), kLabParametersKey, ShippedCountryTable().c_str());
 
     std::unique_ptr<lab::LabNames> names;
     if (o.tap && !(names = lab::LabNames::claim(o.name, error))) {

@@ -1,6 +1,7 @@
 // w36xsetup: the lab's installer. For a chosen Windows family it installs the driver, the
 // management driver and the service through deployaid and cfgassist as the product's installer
-// and the NT 4 setup script would, and writes the entries the installation check reads; it
+// and the NT 4 setup script would, and writes the entries the installation check reads and the
+// country table the settings module offers (lab/countries.ini); it
 // starts the driver service on an emulated card in the slot at I/O 0x300, IRQ 10 (the lab's
 // first adapter), shows what the card started with, stops it and uninstalls again, checking
 // that nothing is left.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "emulator/card/card.h"
+#include "lab/country_table.h"
 #include "outside/corekit/registry_areas.h"
 #include "outside/corekit/tdbase.h"
 #include "outside/kranman/kranman.h"
@@ -74,10 +76,11 @@ const std::string k2000DriverKey =
 // The installation data of settings area 0, which the diagnostics read.
 const std::string kCoreInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card";
 const std::string kScriptInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation";
-
-// The global settings of settings area 1 and the country data of area 5.
+// The global settings of settings area 1 and the country data of area 5, where the country
+// table goes.
 constexpr int kGlobalSettingsArea = 1;
 constexpr int kCountryArea = 5;
+const std::string kCountryData = RegistryAreaKey(kCountryArea);
 constexpr char kCountryKey[] = "Country/Actual";
 constexpr char kFirstCountry[] = "USA";
 constexpr std::pair<const char*, int> kGlobalDefaults[] = {
@@ -108,6 +111,7 @@ const std::vector<std::string> kInstalledKeys = {
     "SOFTWARE\\Orvek",
     kCoreInstallation,
     RegistryAreaKey(kGlobalSettingsArea),
+    kCountryData,
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRANMAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_W36X",
@@ -292,6 +296,16 @@ struct Installer {
         return true;
     }
 
+    // The country table the settings module offers.
+    static bool installCountries() {
+        std::string error;
+        if (!InstallCountryTable(ShippedCountryTable(), error)) {
+            std::fprintf(stderr, "w36xsetup: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
     // The global settings the product starts with: the values the diagnostics repair to, and
     // the country "USA" applied over "Default" from the country table, as the settings page
     // applies a country. A store that holds global settings already keeps them.
@@ -329,7 +343,7 @@ struct Installer {
             return false;
         }
         chosen = chooseSettings();
-        if (!installProgramFiles() || !installGlobalSettings())
+        if (!installProgramFiles() || !installCountries() || !installGlobalSettings())
             return false;
         switch (options.family) {
             case Family::WindowsNT4:
@@ -467,6 +481,7 @@ struct Installer {
         deleteTree("SOFTWARE\\Orvek");
         deleteTree(kCoreInstallation);
         deleteTree(RegistryAreaKey(kGlobalSettingsArea));
+        deleteTree(kCountryData);
         helpers.deployaid("ChangeFileAttrs", kBaseDirectory);
         std::error_code error;
         fs::remove_all(realPath(kBaseDirectory), error);

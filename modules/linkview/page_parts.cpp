@@ -1,6 +1,7 @@
 #include "modules/linkview/page_parts.h"
 
 #include "modules/linkview/module_state.h"
+#include "modules/module_container.h"
 #include "outside/uiparts/picture_control.h"
 
 namespace linkview {
@@ -11,11 +12,6 @@ constexpr int kPictureMargin = 7;
 
 }  // namespace
 
-bool IsColourMessage(UINT message) {
-    return message == WM_SYSCOLORCHANGE || message == WM_PALETTECHANGED ||
-           message == WM_QUERYNEWPALETTE;
-}
-
 void PagePicture::create(HWND page, int bitmapId) {
     RECT client;
     GetClientRect(page, &client);
@@ -24,7 +20,7 @@ void PagePicture::create(HWND page, int bitmapId) {
 }
 
 bool PagePicture::pass(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (!IsColourMessage(message))
+    if (!plugin::IsColourMessage(message))
         return false;
     if (picture_)
         SendMessageA(picture_, message, wparam, lparam);

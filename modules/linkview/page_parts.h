@@ -24,8 +24,6 @@ void EndPageState(HWND page) {
     SetWindowLongPtrA(page, DWLP_USER, 0);
 }
 
-bool IsColourMessage(UINT message);
-
 // A page of the module: dialog resource dialog, a child of owner.
 HWND CreatePage(int dialog, HWND owner, DLGPROC procedure);
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "modules/module_container.h"
 #include "modules/tuneview/module_state.h"
 #include "modules/tuneview/module_window.h"
 #include "modules/tuneview/resource_ids.h"
@@ -132,11 +133,6 @@ void Close(HWND page) {
     SetWindowLongPtrA(page, DWLP_USER, 0);
 }
 
-bool IsColourMessage(UINT message) {
-    return message == WM_SYSCOLORCHANGE || message == WM_QUERYNEWPALETTE ||
-           message == WM_PALETTECHANGED;
-}
-
 LONG_PTR GeneralProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
@@ -152,7 +148,7 @@ LONG_PTR GeneralProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
             Close(page);
             return FALSE;
     }
-    if (IsColourMessage(message) && StateOf(page) && StateOf(page)->picture)
+    if (plugin::IsColourMessage(message) && StateOf(page) && StateOf(page)->picture)
         PostMessageA(StateOf(page)->picture, message, 0, 0);
     return FALSE;
 }

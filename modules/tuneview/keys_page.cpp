@@ -298,7 +298,7 @@ void Open(HWND page) {
     p->readOnlyIcon = LoadIconA(module.instance, MAKEINTRESOURCEA(IDI_READ_ONLY));
     SetHeadingFont(page, IDC_KEYS_HEADING);
     Fill(page);
-    p->subscription = MsgManG.Subscribe_hwnd(kHostTopic, "Key edit dialog", page);
+    p->subscription = MsgManG.Subscribe_hwnd(kHostTopic, kKeyPageMessage, page);
     LaterUpdateButtons(page);
 }
 

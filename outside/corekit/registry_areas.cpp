@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* areaKeys[] = {
     kInstallationDataKey,
-    "SOFTWARE\\W36x\\Global Settings",
+    kGlobalSettingsKey,
     "SOFTWARE\\W36x\\Profiles",
     nullptr,
     nullptr,

@@ -23,8 +23,10 @@ COREKIT_API std::string RegistryAreaKey(int area);
 COREKIT_API HKEY OpenRegistryArea(int area, const char* path, REGSAM access, bool create,
                                   LONG* error = nullptr);
 
-// The installation data of area 0, below HKEY_LOCAL_MACHINE.
+// The installation data of area 0 and the global settings of area 1, below
+// HKEY_LOCAL_MACHINE; the management driver reads the radio's channel range from the latter.
 constexpr const char* kInstallationDataKey = "SOFTWARE\\Orvek\\W36x WLAN Card";
+constexpr const char* kGlobalSettingsKey = "SOFTWARE\\W36x\\Global Settings";
 
 COREKIT_API int GetRegistrySubInt(int area, const char* path, const char* name, int* out);
 // The leading part of a text value: at most size - 1 characters and a terminator, so a

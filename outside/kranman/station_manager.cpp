@@ -6,6 +6,7 @@
 #include "interface/kranman/request_codes.h"
 #include "interface/kranman/request_layouts.h"
 #include "interface/wire_bytes.h"
+#include "outside/kranman/channel_range.h"
 
 namespace kranman {
 
@@ -13,7 +14,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kScanChannels = 11;
 constexpr uint32_t kTimePerChannel = 100;
 constexpr uint32_t kScanTableMax = 32;
 constexpr int kPumpRounds = 1000;
@@ -54,9 +54,9 @@ bool StationManager::succeeded(uint32_t code, Bytes input, uint32_t capacity) {
 bool StationManager::scan() {
     ++changes_;
     ScanInput in{};
-    for (uint32_t i = 0; i < kScanChannels; ++i)
-        in.Channels[i] = static_cast<uint8_t>(i + 1);
-    in.ChannelCount = kScanChannels;
+    const std::vector<uint8_t> channels = ReadChannelRange().channels();
+    std::copy(channels.begin(), channels.end(), in.Channels);
+    in.ChannelCount = static_cast<uint32_t>(channels.size());
     in.TimePerChannel = kTimePerChannel;
     if (!succeeded(REQ_SCAN, bytesOf(in)))
         return false;

@@ -19,7 +19,8 @@ class KRANMAN_API StationManager {
   public:
     StationManager(Kranman& kranman, AdapterId adapter, std::function<void()> pump);
 
-    // Scans channels 1 to 11 and reads the scan list into the scan table.
+    // Scans the channels of the global settings' range (channel_range.h) and reads the scan
+    // list into the scan table.
     bool scan();
     // Joins the strongest BSS of the name in the scan table; for an infrastructure BSS it
     // then authenticates (open system) and associates.

@@ -175,8 +175,10 @@ std::vector<Notification> Host::readAdapter() {
 }
 
 int Host::notify(uint32_t code, int wParam, int lParam) {
-    return MsgManG.Publish(kHostTopic, kStatusModuleMessage, static_cast<int>(code), wParam,
-                           lParam);
+    const int answer =
+        MsgManG.Publish(kHostTopic, kStatusModuleMessage, static_cast<int>(code), wParam, lParam);
+    MsgManG.Publish(kHostTopic, kKeyPageMessage, static_cast<int>(code), wParam, lParam);
+    return answer;
 }
 
 void Host::showTab(int index) {

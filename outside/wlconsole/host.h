@@ -58,7 +58,8 @@ class WLCONSOLE_API Host {
     // Reads CommG anew, writes "Status" and sends what changed; the timer calls it when the
     // refresher refreshed.
     void refreshNow();
-    // Sends one notification to the modules, answering the last subscriber's answer.
+    // Sends one notification to the modules, under each message name they subscribe to;
+    // answers the status module's last subscriber's answer.
     int notify(uint32_t code, int wParam = 0, int lParam = 0);
     // Shows the module page of tab index (Hide for the one shown before, Create for it).
     void showTab(int index);

@@ -6,8 +6,10 @@
 #include <cstdint>
 
 constexpr const char* kHostTopic = "wlconsole";
-// The message name the status module subscribes to.
+// The message names the modules subscribe to: the status module, and the settings module's
+// Personal Keys page.
 constexpr const char* kStatusModuleMessage = "Status Module";
+constexpr const char* kKeyPageMessage = "Key edit dialog";
 
 enum HostNotification : uint32_t {
     HN_ADVANCED_INFO = 0x1401,     // the modules may show their advanced information

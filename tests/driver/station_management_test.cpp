@@ -9,6 +9,7 @@
 #include <set>
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
+#include "outside/corekit/registry_areas.h"
 #include "outside/kranman/station_manager.h"
 #include "tests/driver/data_path_fixture.h"
 
@@ -125,6 +126,64 @@ TEST_F(StationManagementTest, ScanJoinAuthenticateAssociateAndPassFramesThroughT
     EXPECT_FALSE(context(*a.miniport)->ModeFlags & FLAG_IN_BSS);
     EXPECT_TRUE(context(*a.miniport)->ModeFlags & FLAG_LINK_WATCH)
         << "the loss is reported by the watch";
+}
+
+// The scan covers "MINCHANNEL" to "MAXCHANNEL" of the global settings as they stand at each
+// scan; without a valid range it covers channels 1 to 11.
+TEST_F(StationManagementTest, TheScanCoversTheChannelRangeOfTheGlobalSettings) {
+    struct Value {
+        const char* name;
+        DWORD type;
+        std::string data;  // a number's decimal digits for REG_DWORD
+    };
+    const struct {
+        const char* what;
+        std::vector<Value> values;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"no settings", {}, {"LabNet", "Elsewhere"}},
+        {"1 to 10", {{"MINCHANNEL", REG_DWORD, "1"}, {"MAXCHANNEL", REG_DWORD, "10"}}, {"LabNet"}},
+        {"1 to 13",
+         {{"MINCHANNEL", REG_DWORD, "1"}, {"MAXCHANNEL", REG_DWORD, "13"}},
+         {"LabNet", "Elsewhere"}},
+        {"10 to 13, names in any case",
+         {{"minchannel", REG_DWORD, "10"}, {"MaxChannel", REG_DWORD, "13"}},
+         {"Elsewhere"}},
+        {"12 to 13", {{"MINCHANNEL", REG_DWORD, "12"}, {"MAXCHANNEL", REG_DWORD, "13"}}, {}},
+        {"lowest above highest",
+         {{"MINCHANNEL", REG_DWORD, "11"}, {"MAXCHANNEL", REG_DWORD, "1"}},
+         {"LabNet", "Elsewhere"}},
+        {"channel 14",
+         {{"MINCHANNEL", REG_DWORD, "7"}, {"MAXCHANNEL", REG_DWORD, "14"}},
+         {"LabNet", "Elsewhere"}},
+        {"channel 0",
+         {{"MINCHANNEL", REG_DWORD, "0"}, {"MAXCHANNEL", REG_DWORD, "6"}},
+         {"LabNet", "Elsewhere"}},
+        {"only the highest", {{"MAXCHANNEL", REG_DWORD, "6"}}, {"LabNet", "Elsewhere"}},
+        {"text values",
+         {{"MINCHANNEL", REG_SZ, "7"}, {"MAXCHANNEL", REG_SZ, "13"}},
+         {"LabNet", "Elsewhere"}},
+    };
+    for (const auto& c : cases) {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kGlobalSettingsKey);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGlobalSettingsKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        for (const Value& v : c.values) {
+            const DWORD number = DWORD(std::stoul(v.data));
+            const bool dword = v.type == REG_DWORD;
+            ASSERT_EQ(RegSetValueExA(key, v.name, 0, v.type,
+                                     dword ? reinterpret_cast<const BYTE*>(&number)
+                                           : reinterpret_cast<const BYTE*>(v.data.c_str()),
+                                     dword ? sizeof number : DWORD(v.data.size() + 1)),
+                      ERROR_SUCCESS);
+        }
+        RegCloseKey(key);
+        ASSERT_TRUE(a.manager->scan()) << c.what;
+        EXPECT_THAT(namesIn(a.manager->scanTable()), ::testing::UnorderedElementsAreArray(c.found))
+            << c.what;
+    }
 }
 
 TEST_F(StationManagementTest, AnIbssStartedByOneIsFoundAndJoinedByTheOther) {

@@ -1,13 +1,17 @@
 // The key dialog through the Personal Keys page, typed into as a person does (the input waits
 // in the queue until the modal dialog reads it): OK and the name, the 40-bit switch, the
-// data-field and user-identifier checks, the default MAC address; and its picture.
+// data-field, MAC-field and user-identifier checks, the default MAC address, Generate with and
+// without random bytes; and its picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modules/tuneview/resource_ids.h"
 #include "outside/corekit/personal_keys.h"
+#include "platform/win32/crypt/wincrypt.h"
 #include "tests/modules/settings_fixture.h"
 
 namespace {
@@ -20,8 +24,15 @@ constexpr int kKeysTab = 1;
 // length.
 constexpr int kTabsToLengthOfStationKey = 9;
 
-// Answers every message box with OK, and keeps what the key dialog showed at the first one
-// and whenever asked, as a person would see it.
+// What the key dialog showed when F1 was pressed in it.
+struct DialogView {
+    std::vector<std::string> data;  // the 16 data fields' texts
+    int enabledData = 0;
+    int focus = 0;  // the focused control
+};
+
+// Answers every message box with OK, and keeps what the key dialog showed at each one and
+// whenever F1 asks for help in it, as a person would see it.
 class PeekingResponder : public w32::RecordingResponder {
   public:
     int MessageBox(const w32::MessageBoxRequest& request) override {
@@ -45,14 +56,28 @@ class PeekingResponder : public w32::RecordingResponder {
             n += IsWindowEnabled(GetDlgItem(dialog, IDC_DATA_FIRST + i)) ? 1 : 0;
         return n;
     }
-    // F1 in the key dialog asks for help: the dialog is saved as a picture then.
+    // F1 in the key dialog asks for help: the dialog is seen, and saved as a picture when
+    // one is asked for.
     bool Help(const w32::HelpRequest& request) override {
         RecordingResponder::Help(request);
-        if (HWND dialog = FindDialog())
+        HWND dialog = FindDialog();
+        if (!dialog)
+            return true;
+        if (!picture.empty())
             pictureSaved = w32::SaveWindowPicture(dialog, picture);
+        DialogView view;
+        for (int i = 0; i < 16; ++i) {
+            char text[8] = {};
+            GetDlgItemTextA(dialog, IDC_DATA_FIRST + i, text, sizeof text);
+            view.data.push_back(text);
+        }
+        view.enabledData = EnabledDataFields(dialog);
+        view.focus = GetDlgCtrlID(GetFocus());
+        views.push_back(view);
         return true;
     }
     std::vector<int> enabledDataFields;
+    std::vector<DialogView> views;
     std::string picture;
     bool pictureSaved = false;
 };
@@ -72,6 +97,22 @@ class KeyDialog : public SettingsModuleTest {
     void SetUp() override {
         SettingsModuleTest::SetUp();
         w32::SetResponder(&peek);
+    }
+    void TearDown() override {
+        w32::SetCryptFault(w32::CryptFault::None);
+        SettingsModuleTest::TearDown();
+    }
+    // Starts with only the given key in the store, or edits it anew on the running host.
+    void editOnly(std::unique_ptr<PERSONALWEPKEY> key) {
+        PersonalWepG.Load();
+        while (PERSONALKEYITEM* item = PersonalWepG.GetFirst())
+            PersonalWepG.Delete(item);
+        PersonalWepG.Create(key.get());
+        peek.views.clear();
+        if (!host)
+            start();
+        hideAndShow();
+        press(IDC_KEY_EDIT);
     }
     void start() {
         startHost();
@@ -194,6 +235,125 @@ TEST_F(KeyDialog, AUserIdentifierHasAtMost16Characters) {
 // From the name field to "As Text" of a 104-bit station key: description, type, six MAC
 // fields, key length, 13 data fields, Generate.
 constexpr int kTabsToAsTextOf104BitKey = 24;
+constexpr int kTabsToGenerateOf104BitKey = 23;
+constexpr int kTabsToFirstMacField = 3;  // description, type (the user identifier is disabled)
+const std::string kMacOfKey(6, '\7');
+
+std::string IdOf(const PERSONALWEPKEY& key) {
+    return std::string(reinterpret_cast<const char*>(key.GetId()), key.GetIdLength());
+}
+
+std::vector<unsigned char> DataOf(const PERSONALWEPKEY& key) {
+    return std::vector<unsigned char>(key.GetKey(), key.GetKey() + key.GetKeyLength());
+}
+
+bool UpperHexPair(const std::string& text) {
+    return text.size() == 2 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+TEST_F(KeyDialog, GenerateFillsTheFieldsOfTheLengthWithRandomUpperCasePairs) {
+    editOnly(Key104("Wide", WepSubTypeStation, kMacOfKey));
+    tabs(kTabsToGenerateOf104BitKey);
+    for (int i = 0; i < 2; ++i) {
+        w32::PressKey(VK_SPACE);
+        w32::PressKey(VK_F1);
+    }
+    tabs(2);  // As Text, OK
+    w32::PressKey(VK_RETURN);
+    w32::RunMessagesUntilIdle();
+    ASSERT_EQ(peek.views.size(), 2u);
+    for (const DialogView& view : peek.views) {
+        EXPECT_EQ(view.enabledData, 13);
+        for (int i = 0; i < 13; ++i)
+            EXPECT_TRUE(UpperHexPair(view.data[i])) << i << ": " << view.data[i];
+        for (int i = 13; i < 16; ++i)
+            EXPECT_EQ(view.data[i], "") << i << ": the fields past the length are cleared";
+    }
+    EXPECT_NE(peek.views[0].data, peek.views[1].data) << "each Generate draws anew";
+    std::vector<unsigned char> shown;
+    for (int i = 0; i < 13; ++i)
+        shown.push_back(static_cast<unsigned char>(std::stoi(peek.views[1].data[i], nullptr, 16)));
+    EXPECT_EQ(DataOf(first()), shown) << "OK stores what Generate showed";
+    EXPECT_EQ(IdOf(first()), kMacOfKey);
+}
+
+TEST_F(KeyDialog, GenerateWithoutRandomBytesLeavesTheFieldsAsTheyWere) {
+    const std::vector<unsigned char> before = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    for (const w32::CryptFault fault :
+         {w32::CryptFault::AcquireFails, w32::CryptFault::GenerateFails}) {
+        w32::SetCryptFault(w32::CryptFault::None);
+        editOnly(Key104("Wide", WepSubTypeStation, kMacOfKey));
+        w32::SetCryptFault(fault);
+        tabs(kTabsToGenerateOf104BitKey);
+        w32::PressKey(VK_SPACE);
+        w32::PressKey(VK_F1);
+        tabs(2);
+        w32::PressKey(VK_RETURN);
+        w32::RunMessagesUntilIdle();
+        ASSERT_EQ(peek.views.size(), 1u);
+        for (int i = 0; i < 13; ++i) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", before[i]);
+            EXPECT_EQ(peek.views[0].data[i], pair) << i;
+        }
+        EXPECT_EQ(peek.views[0].data[13], "");
+        EXPECT_EQ(DataOf(first()), before);
+        EXPECT_TRUE(peek.message_boxes().empty()) << "nothing is said";
+    }
+}
+
+TEST_F(KeyDialog, MacFieldsAreCheckedAfterTheDataAndARefusalFocusesItsGroup) {
+    struct Typed {
+        int tabs;  // from the name field
+        const char* text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Typed> typed;
+        const char* refusal;  // null: accepted
+        int focus;
+    } cases[] = {
+        {"one digit in the first",
+         {{kTabsToFirstMacField, "0"}},
+         "Invalid MAC address.",
+         IDC_MAC_FIRST},
+        {"G in the last",
+         {{kTabsToFirstMacField + 5, "G1"}},
+         "Invalid MAC address.",
+         IDC_MAC_FIRST},
+        {"bad data and a bad address",
+         {{kTabsToFirstMacField, "0"}, {7, "0"}},
+         "Invalid WEP key data.",
+         IDC_DATA_FIRST},
+        {"lower-case digits in the third", {{kTabsToFirstMacField + 2, "ab"}}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        editOnly(Key104("Wide", WepSubTypeStation, kMacOfKey));
+        const size_t before = peek.message_boxes().size();
+        for (const Typed& t : c.typed) {
+            tabs(t.tabs);
+            w32::TypeText(t.text);
+        }
+        w32::PressKey(VK_RETURN);
+        w32::PressKey(VK_F1);  // where the focus went
+        w32::PressKey(VK_ESCAPE);
+        w32::RunMessagesUntilIdle();
+        if (!c.refusal) {
+            EXPECT_EQ(peek.message_boxes().size(), before) << c.what;
+            std::string expected = kMacOfKey;
+            expected[2] = '\xAB';
+            EXPECT_EQ(IdOf(first()), expected) << c.what;
+            continue;
+        }
+        ASSERT_EQ(peek.message_boxes().size(), before + 1) << c.what;
+        EXPECT_EQ(peek.message_boxes().back().text, c.refusal) << c.what;
+        EXPECT_EQ(peek.message_boxes().back().caption, "Orvek W362/W363");
+        EXPECT_EQ(peek.message_boxes().back().icon(), static_cast<UINT>(MB_ICONERROR));
+        ASSERT_EQ(peek.views.size(), 1u) << c.what;
+        EXPECT_EQ(peek.views[0].focus, c.focus) << c.what;
+        EXPECT_EQ(IdOf(first()), kMacOfKey) << c.what << ": Escape keeps the key";
+    }
+}
 
 TEST_F(KeyDialog, TheKeyTextDialogRefusesSixBytesAndReplacesTheKeyWithFive) {
     PersonalWepG.Create(Key104("Wide", WepSubTypeStation, std::string(6, '\7')).get());

@@ -1,6 +1,7 @@
 // The Personal Keys page under the host: the list and its buttons, Remove naming the profiles
 // that use the key, Export and Import of ".nwk" files through the file dialogs, the files from
-// outside that are refused, the shared key, the replace question.
+// outside that are refused, the shared key, the replace question, the host's smart-card
+// notifications.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -272,6 +273,42 @@ TEST_F(KeysPage, AReadOnlyItemCannotBeEditedRemovedOrExported) {
     select(1);
     EXPECT_TRUE(enabled(kKeysTab, IDC_KEY_REMOVE));
     savePicture("tuneview_personal_keys_read_only.png");
+}
+
+// The host's notifications reach the page on the message bus: 0x4405 and 0x4406 fill the
+// list from the store and give it the focus, 0x4407 empties it; the buttons follow.
+TEST_F(KeysPage, TheSmartCardNotificationsFillAndEmptyTheList) {
+    PersonalWepG.Create(MakeKey("Home", "", WepSubTypeStation, std::string(6, '\1')).get());
+    PersonalWepG.Create(MakeKey("Office", "", WepSubTypeUser, "me").get());
+    start();
+    ASSERT_EQ(count(), 2);
+    const struct {
+        uint32_t code;
+        int listed;
+        bool focused;
+    } steps[] = {
+        {0x4407, 0, false}, {0x4405, 3, true}, {0x141E, 3, false},
+        {0x4407, 0, false}, {0x4406, 3, true},
+    };
+    bool added = false;
+    for (const auto& step : steps) {
+        SetFocus(GetDlgItem(page(kKeysTab), IDC_KEY_NEW));
+        if (step.code == 0x4405 && !added) {
+            // A key arrives in the store while the list is empty, as with a card's keys.
+            PersonalWepG.Create(MakeKey("Card", "", WepSubTypeStation, std::string(6, '\2')).get());
+            added = true;
+        }
+        host->notify(step.code, 1, 1);
+        w32::RunMessagesUntilIdle();
+        EXPECT_EQ(count(), step.listed) << std::hex << step.code;
+        EXPECT_EQ(GetFocus() == list(), step.focused) << std::hex << step.code;
+        const bool selected = step.listed > 0;
+        EXPECT_EQ(enabled(kKeysTab, IDC_KEY_EDIT), selected) << std::hex << step.code;
+        EXPECT_EQ(enabled(kKeysTab, IDC_KEY_REMOVE), selected) << std::hex << step.code;
+        EXPECT_EQ(enabled(kKeysTab, IDC_KEY_EXPORT), selected) << std::hex << step.code;
+        EXPECT_TRUE(enabled(kKeysTab, IDC_KEY_NEW));
+        EXPECT_TRUE(enabled(kKeysTab, IDC_KEY_IMPORT));
+    }
 }
 
 }  // namespace

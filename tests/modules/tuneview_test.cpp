@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "modules/plugin.h"
 #include "modules/tuneview/resource_ids.h"
@@ -208,6 +212,40 @@ TEST_F(SettingsModuleTest, ApplyWithoutASelectedCountryIsRefusedAndWritesNothing
 TEST_F(SettingsModuleTest, WithoutCountriesTheBoxIsEmpty) {
     startHost();
     EXPECT_TRUE(countryItems().empty());
+}
+
+// The lab's installer puts the country table the product ships into the registry store; the
+// General page offers its countries, "Default" not among them.
+TEST_F(SettingsModuleTest, TheCountriesTheLabInstallsAreOffered) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tuneview." + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string db = (folder / "registry.db").string();
+    const std::string command = std::string(W36XSETUP) + " --family 2000 --drive " +
+                                (folder / "c").string() + " --registry " + db + " install >" +
+                                (folder / "setup.log").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(RegistryUseDatabase(db), ERROR_SUCCESS);
+    SetRegistrySubStr(1, "", "CountryDisplayName", "Germany");
+    startHost();
+    EXPECT_EQ(countryItems(),
+              (std::vector<std::string>{"Canada", "France", "Germany", "Netherlands", "Spain",
+                                        "United Kingdom", "United States"}));
+    EXPECT_EQ(selectedCountry(), "Germany");
+    chooseCountry(6);
+    responder.QueueMessageBoxAnswer(IDYES);
+    click(0, IDC_APPLY);
+    int stored = 0;
+    EXPECT_STREQ(global()->GetStr("Country/Actual"), "USA");
+    EXPECT_TRUE(GetRegistrySubInt(1, "", "RegDomain", &stored));
+    EXPECT_EQ(stored, 0x10);
+    EXPECT_TRUE(GetRegistrySubInt(1, "", "MAXCHANNEL", &stored));
+    EXPECT_EQ(stored, 11);
+    host->stop();
+    host.reset();
+    ASSERT_EQ(RegistryUseDatabase(":memory:"), ERROR_SUCCESS);
+    fs::remove_all(folder);
 }
 
 }  // namespace
