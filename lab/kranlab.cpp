@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
     std::unique_ptr<lab::LabConsole> console;
     if (traffic && o.rounds == 0 && o.console &&
-        !(console = lab::LabConsole::start(*folder, server->path(), error)))
+        !(console = lab::LabConsole::start(*folder, server->path(), RegistryDatabasePath(), error)))
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
     if (console)
         std::printf("console   the control application runs beside the lab, pid %d\n",

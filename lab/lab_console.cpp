@@ -27,10 +27,11 @@ constexpr int kRelayWaitMilliseconds = 100;
 constexpr const char* kConsoleProgram = "wlconsole";
 
 // The environment of the lab's own with the lab's world in place of the caller's.
-std::vector<std::string> ConsoleEnvironment(const LabFolder& folder, const std::string& device) {
+std::vector<std::string> ConsoleEnvironment(const LabFolder& folder, const std::string& device,
+                                            const std::string& registry) {
     const std::pair<const char*, std::string> lab[] = {
         {"W36X_DEVICE", device},
-        {"W36X_REGISTRY", folder.registry()},
+        {"W36X_REGISTRY", registry},
         {"W36X_DRIVE_C", folder.driveC()},
         {"W36X_LOG", folder.log()},
     };
@@ -64,7 +65,7 @@ std::vector<std::string> WebConsoleArguments() {
 }
 
 std::unique_ptr<LabConsole> LabConsole::start(const LabFolder& folder, const std::string& device,
-                                              std::string& error) {
+                                              const std::string& registry, std::string& error) {
     std::vector<std::string> command = {ProgramBeside(kConsoleProgram)};
     for (const std::string& a : WebConsoleArguments())
         command.push_back(a);
@@ -72,7 +73,7 @@ std::unique_ptr<LabConsole> LabConsole::start(const LabFolder& folder, const std
         error = "cannot run the control application " + command[0] + ": " + std::strerror(errno);
         return nullptr;
     }
-    std::vector<std::string> environment = ConsoleEnvironment(folder, device);
+    std::vector<std::string> environment = ConsoleEnvironment(folder, device, registry);
     std::vector<char*> argv = Pointers(command), envp = Pointers(environment);
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {

@@ -27,9 +27,10 @@ std::vector<std::string> WebConsoleArguments();
 
 class LabConsole {
   public:
-    // Starts the console over the device socket at `device`; null with the reason.
+    // Starts the console over the device socket at `device` and the registry database at
+    // `registry`, with the folder's drive C; null with the reason.
     static std::unique_ptr<LabConsole> start(const LabFolder& folder, const std::string& device,
-                                             std::string& error);
+                                             const std::string& registry, std::string& error);
     // Ends the console (stop) when it still runs.
     ~LabConsole();
     LabConsole(const LabConsole&) = delete;

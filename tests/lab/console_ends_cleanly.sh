@@ -2,8 +2,9 @@
 # The lab with its control application ends on SIGINT, as on a person's Ctrl-C, with nothing
 # left behind: no process it started (the console, and anything those started), no private
 # folder (device socket, registry, drive C); with "tap" (root only; exit 77 otherwise) also no
-# network namespace of the run's name and no lock of its name.
-#   console_ends_cleanly.sh KRANLAB [tap]
+# network namespace of the run's name and no lock of its name. With "killed" the console is
+# killed first: the lab reports it, runs on and, at its end, exits with 1.
+#   console_ends_cleanly.sh KRANLAB [tap|killed]
 set -euo pipefail
 kranlab=$1
 mode=${2:-}
@@ -42,14 +43,25 @@ descendants() {
 started=$(descendants "$lab")
 grep -qx "$console" <<<"$started" || { echo "the console $console is not the lab's child"; exit 1; }
 
+if [[ $mode == killed ]]; then
+    kill -KILL "$console"
+    wait_for "^console   the control application (pid $console) ended by itself: signal 9" \
+        "$work/lab.out"
+    sleep 1
+    grep -q '^live' "$work/lab.out" && kill -0 "$lab" || { echo "the lab did not run on"; exit 1; }
+fi
 kill -INT "$lab"
 status=0
 wait "$lab" || status=$?
 lab=
 cat "$work/lab.out"
-((status == 0)) || { echo "the lab ended with $status"; exit 1; }
-grep -q "^console   the control application (pid $console) stopped, exit status 0\|^console   the control application (pid $console) stopped, signal 15" \
-    "$work/lab.out" || { echo "the lab did not report the console's end"; exit 1; }
+if [[ $mode == killed ]]; then
+    ((status == 1)) || { echo "the lab ended with $status, not 1, after its console died"; exit 1; }
+else
+    ((status == 0)) || { echo "the lab ended with $status"; exit 1; }
+    grep -q "^console   the control application (pid $console) stopped, signal 15" \
+        "$work/lab.out" || { echo "the lab did not report the console's end"; exit 1; }
+fi
 
 # A process is gone once it no longer exists or is only a zombie its new parent reaps.
 alive() {
