@@ -1,6 +1,8 @@
-// A full logon on loopback (root: the SIM is the emulated one in the private pcscd's reader):
-// the control object's threads from Connect to AUTHEV_CONNECTED, and from Disconnect to
-// AUTHEV_DISCONNECTED, against the network agent on an address of 127/8 of the run's own. The
+// A full logon on loopback: the control object's threads from Connect to AUTHEV_CONNECTED, and
+// from Disconnect to AUTHEV_DISCONNECTED, against the network agent on an address of 127/8 of
+// the run's own. The SIM is the emulated one in the private pcscd's reader (root), or in the
+// reader of the lab's emulated adapter, reached through the driver and the lab's device socket
+// as w36xlogon --adapter reaches it (the server answered on a thread of its own). The
 // SIM worker's card operations are timed where the worker calls them, so each iteration is
 // split into the card's share (session, IMSI, GSM algorithm, close) and the rest (datagrams,
 // the agent, the engine, the threads' hand-overs). The PIN is not asked (pin-enabled no):
@@ -12,10 +14,18 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "emulator/agent/network_agent.h"
 #include "emulator/sim/card_file.h"
+#include "emulator/sim/smart_card.h"
+#include "lab/device_server.h"
+#include "lab/lab_registry.h"
+#include "lab/lab_world.h"
 #include "outside/corekit/registry_areas.h"
+#include "outside/devlink/kran_comm.h"
+#include "outside/devlink/socket_channel.h"
+#include "platform/win32/kernel/library_names.h"
 #include "platform/win32/windows.h"
 #include "simlogon/auth/auth_events.h"
 #include "simlogon/auth/authentication_control.h"
@@ -78,13 +88,8 @@ class LoopbackFinder : public CLocalAddressFinder {
     }
 };
 
-void BM_FullLogon(benchmark::State& state) {
-    test::PrivatePcscd pcscd({kCard, ""});
-    if (!pcscd.skipReason().empty() || !pcscd.failure().empty()) {
-        state.SkipWithError((pcscd.skipReason() + pcscd.failure()).c_str());
-        return;
-    }
-    RegistryUseDatabase(":memory:");
+// Logs on and off, iteration by iteration, with the SIM the caller has set up.
+void measureLogons(benchmark::State& state) {
     std::string error;
     const auto card = emulator::sim::parseCardFile(kCard, error);
     std::unique_ptr<emulator::agent::NetworkAgent> agent;
@@ -156,7 +161,63 @@ void BM_FullLogon(benchmark::State& state) {
     UseSimAccess(nullptr);
     UseLocalAddressFinder(nullptr);
 }
+
+void BM_FullLogon(benchmark::State& state) {
+    test::PrivatePcscd pcscd({kCard, ""});
+    if (!pcscd.skipReason().empty() || !pcscd.failure().empty()) {
+        state.SkipWithError((pcscd.skipReason() + pcscd.failure()).c_str());
+        return;
+    }
+    RegistryUseDatabase(":memory:");
+    measureLogons(state);
+}
+
+// The SIM in the reader of the lab's one adapter: every card command goes through CommG, the
+// device socket, the management driver's stand-in, the driver and the emulated card.
+void BM_FullLogonThroughTheAdapter(benchmark::State& state) {
+    RegistryUseDatabase(":memory:");
+    LabParameters parameters;
+    std::string error;
+    const auto card = emulator::sim::parseCardFile(kCard, error);
+    auto sim = emulator::sim::makeCard(*card);
+    lab::WorldOptions options = lab::builtInWorldOptions();
+    options.adapters = 1;
+    options.smartCard = sim.get();
+    lab::World world;
+    if (!EnsureAdapterParameters(parameters, error) || !world.start(options, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto server = lab::DeviceServer::create(*world.adapters().front().channel, error);
+    if (!server) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // From here on only the server's thread reaches the world, as the lab's thread does.
+    std::atomic<bool> serving{true};
+    std::thread answering([&] {
+        while (serving) {
+            server->serve();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    devlink::SocketChannel channel(server->path());
+    CommG.attach(&channel);
+    w32::SetLibraryMapping("winscard.dll", "");  // no PC/SC: chipcard takes the adapter
+    measureLogons(state);
+    CommG.attach(nullptr);
+    serving = false;
+    answering.join();
+    std::string report;
+    world.halt(report);
+}
+
 BENCHMARK(BM_FullLogon)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullLogonThroughTheAdapter)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

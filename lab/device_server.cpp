@@ -36,7 +36,7 @@ bool readable(int fd) {
 
 std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& channel,
                                                    std::string& error) {
-    auto folder = LabFolder::create(error);
+    auto folder = PrivateFolder::create("w36x-lab", error);
     auto server = folder ? create(channel, *folder, error) : nullptr;
     if (server)
         server->ownFolder_ = std::move(folder);
@@ -44,8 +44,9 @@ std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& chann
 }
 
 std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& channel,
-                                                   const LabFolder& folder, std::string& error) {
-    const std::string path = folder.path() + "/device";
+                                                   const PrivateFolder& folder,
+                                                   std::string& error) {
+    const std::string path = folder.file("device");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "lab/lab_folder.h"
+#include "lab/private_folder.h"
 #include "outside/devlink/device_channel.h"
 
 namespace lab {
 
 class DeviceServer {
   public:
-    // Listens in a private folder of its own (LabFolder); null with the reason.
+    // Listens in a private folder of its own; null with the reason.
     static std::unique_ptr<DeviceServer> create(devlink::DeviceChannel& channel,
                                                 std::string& error);
     // Listens in the lab's folder, which outlives the server.
     static std::unique_ptr<DeviceServer> create(devlink::DeviceChannel& channel,
-                                                const LabFolder& folder, std::string& error);
+                                                const PrivateFolder& folder, std::string& error);
     // Removes the socket, and the folder when it is the server's own.
     ~DeviceServer();
     DeviceServer(const DeviceServer&) = delete;
@@ -40,7 +40,7 @@ class DeviceServer {
     devlink::DeviceChannel& channel_;
     int listener_;
     std::string path_;
-    std::unique_ptr<LabFolder> ownFolder_;
+    std::unique_ptr<PrivateFolder> ownFolder_;
     std::vector<int> clients_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -16,11 +17,14 @@
 #include "lab/country_table.h"
 #include "lab/device_server.h"
 #include "lab/lab_console.h"
-#include "lab/lab_folder.h"
 #include "lab/lab_installation.h"
+#include "lab/lab_logon.h"
 #include "lab/lab_names.h"
 #include "lab/lab_registry.h"
 #include "lab/lab_world.h"
+#include "lab/logon_options.h"
+#include "lab/private_folder.h"
+#include "lab/slot_sim.h"
 #include "outside/devlink/comm_refresher.h"
 #include "outside/devlink/kran_comm.h"
 #include "platform/win32/registry/registry.h"
@@ -41,6 +45,7 @@ struct Options {
     // The control application beside the lab, supervised by it.
     bool console = false;
     std::string name = lab::LabNames::kDefaultPrefix;
+    lab::LogonOptions logon;
 };
 
 constexpr int kMaxAdapters = 16;
@@ -62,7 +67,8 @@ void usage() {
         "usage: kranlab [--registry FILE] [--driver LIBRARY] [--files DIR] [--adapters N]\n"
         "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
         "               [--radiotap] [--loss PERCENT [--seed N]] [--tap] [--name PREFIX]\n"
-        "               [--console]\n"
+        "               [--sim FILE] [--pcsc] [--logon-reject TEXT] [--logon-lifetime N]\n"
+        "               [--logon-reauth N] [--logon-resync] [--console]\n"
         "  --registry FILE  registry database to use (default: the lab's own, in its private\n"
         "                   folder, with the product installed by the lab's installer); the\n"
         "                   adapter's values are written there when it has none\n"
@@ -89,12 +95,14 @@ void usage() {
         "                   a live lab's prefix is refused\n"
         "  --console        runs the control application (wlconsole, its three modules) beside\n"
         "                   the live lab and ends it with the lab\n"
+        "%s"
         "the first adapter's device channel is served on a socket in a private folder, its\n"
         "path printed and in W36X_DEVICE for programs started beside the lab; the folder\n"
         "also holds the lab's registry (W36X_REGISTRY) and drive C (W36X_DRIVE_C)\n"
         "exit status 0 when every adapter joined, the traffic came through (every frame;\n"
         "with a fault, frames after a reset; with --tap, whatever the kernel sent) and the\n"
-        "halts left nothing held\n");
+        "halts left nothing held\n",
+        lab::kLogonUsage);
 }
 
 bool number(const std::string& text, int low, int high, int& out) {
@@ -112,6 +120,13 @@ bool number(const std::string& text, int low, int high, int& out) {
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
+        if (std::string error; lab::TakeLogonOption(argc, argv, i, o.logon, error)) {
+            if (error.empty())
+                continue;
+            std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+            usage();
+            return false;
+        }
         const std::string arg = argv[i];
         if (arg == "--adhoc" || arg == "--tap" || arg == "--radiotap" || arg == "--console") {
             (arg == "--tap"       ? o.tap
@@ -160,6 +175,11 @@ bool parse(int argc, char** argv, Options& o) {
     if ((o.tap || o.console) && o.rounds != 0) {
         std::fprintf(stderr, "kranlab: %s runs live; --rounds does not apply\n",
                      o.tap ? "--tap" : "--console");
+        usage();
+        return false;
+    }
+    if (o.logon.pcsc && !o.tap) {
+        std::fprintf(stderr, "kranlab: --pcsc serves the logon, which runs with --tap\n");
         usage();
         return false;
     }
@@ -320,7 +340,8 @@ extern "C" void onInterrupt(int) {
 // Sends rounds of frames around the adapters with the hang check ticking, putting the fault on
 // at the second check and taking it away after the fourth. True when the traffic came through:
 // every frame, or with a fault, frames to every adapter after the fault went and a reset.
-bool runTraffic(lab::World& world, const Options& o, const std::function<void()>& serve) {
+bool runTraffic(lab::World& world, const Options& o, const std::function<void()>& serve,
+                lab::LabLogon* logon) {
     const bool live = o.rounds == 0;
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
@@ -338,9 +359,14 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
         next += interval;
         return true;
     };
-    while (live ? !interrupted &&
-                      (o.seconds == 0 || Clock::now() - begin < std::chrono::seconds(o.seconds))
-                : rounds < o.rounds) {
+    for (;;) {
+        const bool more =
+            live ? !interrupted &&
+                       (o.seconds == 0 || Clock::now() - begin < std::chrono::seconds(o.seconds))
+                 : rounds < o.rounds;
+        // The logon ends over the lab's path: the traffic runs until it has.
+        if (!more && (!logon || logon->end()))
+            break;
         serve();
         if (o.tap) {
             world.forwardTapFrames(kTapWaitMilliseconds);
@@ -363,6 +389,8 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
                 for (size_t i = 0; i < world.adapters().size(); ++i)
                     statusLine(i + 1, world, world.adapters()[i]);
                 commLine();
+                if (logon)
+                    std::printf("logon     %s\n", logon->status().c_str());
             }
             if (!o.tap)
                 std::this_thread::sleep_for(kLiveRoundPause);
@@ -397,6 +425,41 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
     return through;
 }
 
+// The SIM for the first adapter's reader: the card file named, or the lab's own written to its
+// folder.
+std::unique_ptr<lab::SlotSim> startSim(const lab::LogonOptions& o, const lab::PrivateFolder& folder,
+                                       std::string& error) {
+    std::string path = o.sim;
+    if (path.empty()) {
+        path = folder.file("sim.card");
+        std::ofstream(path) << lab::kLabSimCardFile;
+    }
+    auto sim = lab::SlotSim::load(path, error);
+    if (sim)
+        std::printf("sim       IMSI %s from %s, in %s\n", sim->description().imsi.c_str(),
+                    path.c_str(), o.pcsc ? "a reader of a private pcscd" : "adapter 1's reader");
+    return sim;
+}
+
+lab::LogonSetup logonSetup(const Options& o, const lab::SlotSim& sim,
+                           const lab::PrivateFolder& folder) {
+    lab::LogonSetup setup;
+    setup.simagent = W36X_SIMAGENT_PATH;
+    setup.w36xlogon = W36X_LOGON_PATH;
+    setup.cardFile = sim.path();
+    setup.pin = lab::OwnersPin(sim.description()).value_or("");
+    setup.registry =
+        o.registry == ":memory:" ? folder.file("logon-registry.db") : RegistryDatabasePath();
+    setup.agent = o.logon.agent;
+    setup.pcsc = o.logon.pcsc;
+    setup.pcscdScript = W36X_PCSCD_SCRIPT;
+    setup.cardProgram = W36X_CARD_PATH;
+    setup.pcscdFolder = folder.file("pcscd");
+    std::printf("logon     the agent in %s (10.36.0.254, port 1340), w36xlogon in %s1\n",
+                (o.name + "wire").c_str(), o.name.c_str());
+    return setup;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -407,7 +470,7 @@ int main(int argc, char** argv) {
         return 2;
 
     std::string error;
-    const auto folder = lab::LabFolder::create(error);
+    const auto folder = lab::PrivateFolder::create("w36x-lab", error);
     if (!folder) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
         return 1;
@@ -417,9 +480,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kranlab: %s\n", error.c_str());
             return 1;
         }
-        o.registry = folder->registry();
+        o.registry = folder->file("registry.db");
         std::printf("install   the product for Windows %s in drive C %s (W36X_DRIVE_C)\n",
-                    family.c_str(), folder->driveC().c_str());
+                    family.c_str(), folder->file("drive_c").c_str());
     }
     if (RegistryUseDatabase(o.registry) != ERROR_SUCCESS) {
         std::fprintf(stderr, "kranlab: cannot use the registry database %s: %s\n",
@@ -446,6 +509,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    auto sim = startSim(o.logon, *folder, error);
+    if (!sim) {
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        return 1;
+    }
+    if (!o.logon.pcsc)
+        o.world.smartCard = sim.get();
+
     lab::World world;
     if (!world.start(o.world, error)) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
@@ -471,7 +542,7 @@ int main(int argc, char** argv) {
     }
     setenv("W36X_DEVICE", server->path().c_str(), 1);
     setenv("W36X_REGISTRY", RegistryDatabasePath().c_str(), 1);
-    setenv("W36X_DRIVE_C", folder->driveC().c_str(), 1);
+    setenv("W36X_DRIVE_C", folder->file("drive_c").c_str(), 1);
     std::printf("device    adapter 1's device channel on %s (W36X_DEVICE)\n",
                 server->path().c_str());
     // The lab's own CommG follows the last adapter: the maker-protocol frames an adapter
@@ -504,6 +575,12 @@ int main(int argc, char** argv) {
                 "10.36.0.254/24\n",
                 names->wireNamespace().c_str());
     }
+    std::unique_ptr<lab::LabLogon> logon;
+    if (connected && bound && o.tap) {
+        logon = lab::LabLogon::start(logonSetup(o, *sim, *folder), *names, error);
+        if (!logon)
+            std::printf("logon     none: %s\n", error.c_str());
+    }
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
     std::unique_ptr<lab::LabConsole> console;
     if (traffic && o.rounds == 0 && o.console &&
@@ -517,8 +594,16 @@ int main(int argc, char** argv) {
         refresher.poll();
         if (console)
             console->poll();
+        if (logon)
+            logon->poll();
     };
-    const bool delivered = traffic ? runTraffic(world, o, serve) : connected;
+    const bool delivered = traffic ? runTraffic(world, o, serve, logon.get()) : connected;
+    if (logon)
+        std::printf("logon     %s\n", logon->outcome().c_str());
+    logon.reset();
+    if (!sim->saved())
+        std::printf("sim       the card's changes could not all be written to %s\n",
+                    sim->path().c_str());
     if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
     const bool consoleSound = !o.console || (console && !console->failed());

@@ -31,12 +31,13 @@ std::string LastLines(const std::string& file) {
 
 }  // namespace
 
-bool InstallProduct(const LabFolder& folder, std::string& family, std::string& error) {
+bool InstallProduct(const PrivateFolder& folder, std::string& family, std::string& error) {
     family = InstalledFamily();
-    const std::string log = folder.path() + "/setup.log";
-    const int status = RunProgram({ProgramBeside("w36xsetup"), "--family", family, "--drive",
-                                   folder.driveC(), "--registry", folder.registry(), "install"},
-                                  log, error);
+    const std::string log = folder.file("setup.log");
+    const int status =
+        RunProgram({ProgramBeside("w36xsetup"), "--family", family, "--drive",
+                    folder.file("drive_c"), "--registry", folder.file("registry.db"), "install"},
+                   log, error);
     if (status == 0)
         return true;
     if (status > 0)

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "lab/lab_folder.h"
+#include "lab/private_folder.h"
 
 namespace lab {
 
-// Runs the installer's install step over the folder's registry and drive C, before the lab
-// opens the registry itself; its output stays in the folder's "setup.log". False with the
-// reason (the installer's last lines).
-bool InstallProduct(const LabFolder& folder, std::string& family, std::string& error);
+// Runs the installer's install step over the folder's registry "registry.db" and drive C
+// "drive_c", before the lab opens the registry itself; its output stays in the folder's
+// "setup.log". The family installed for; false with the reason (the installer's last lines).
+bool InstallProduct(const PrivateFolder& folder, std::string& family, std::string& error);
 
 }  // namespace lab

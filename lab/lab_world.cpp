@@ -128,7 +128,7 @@ bool World::start(const WorldOptions& options, std::string& error) {
         a.card->setFirmwareModel(std::move(model));
         a.card->attachMedium(medium_, 1);
         if (i == 0)
-            a.card->setSmartCard(&smartCard_);
+            a.card->setSmartCard(options.smartCard);
         host_->bus().attach(kFirstPort + i * kPortStride, 16, kFirstIrq + i, *a.card);
         a.protocol = std::make_unique<TrafficProtocol>();
         adapters_.push_back(std::move(a));

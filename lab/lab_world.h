@@ -14,7 +14,6 @@
 #include "emulator/radio/medium.h"
 #include "emulator/radio/pcap_capture.h"
 #include "lab/lab_names.h"
-#include "lab/lab_smart_card.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
 #include "lab/tap_reader.h"
@@ -87,6 +86,8 @@ struct WorldOptions {
     std::string driver;
     std::string files;
     std::string parametersKey;
+    // The card in the first adapter's reader, owned by the caller; none: the slot is empty.
+    emulator::SmartCardSlot* smartCard = nullptr;
 };
 
 // This build's driver and firmware image, and the lab's registry key for the adapters.
@@ -145,8 +146,6 @@ class World {
     std::unique_ptr<emulator::AccessPoint> labNet_;
     std::vector<std::unique_ptr<emulator::AccessPoint>> neighbours_;
     std::unique_ptr<WiredTap> wire_;
-    // In the first adapter's reader.
-    LabSmartCard smartCard_;
     // Outlives the adapters' readers, which signal it.
     std::unique_ptr<FramesArrived> framesArrived_;
     std::unique_ptr<emulator::PcapCapture> capture_;
