@@ -583,12 +583,14 @@ int main(int argc, char** argv) {
     }
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
     std::unique_ptr<lab::LabConsole> console;
-    if (traffic && o.rounds == 0 && o.console &&
+    if (traffic && o.console &&
         !(console = lab::LabConsole::start(*folder, server->path(), RegistryDatabasePath(), error)))
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
     if (console)
         std::printf("console   the control application runs beside the lab, pid %d\n",
                     int(console->pid()));
+    else if (o.console && !traffic)
+        std::printf("console   none: the lab does not run live\n");
     const auto serve = [&] {
         server->serve();
         refresher.poll();
@@ -606,7 +608,8 @@ int main(int argc, char** argv) {
                     sim->path().c_str());
     if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
-    const bool consoleSound = !o.console || (console && !console->failed());
+    // A console asked for that did not start, or failed, fails the run.
+    const bool consoleSound = !(o.console && traffic) || (console && !console->failed());
     if (const std::string stopped = console ? console->stop() : ""; !stopped.empty())
         std::printf("console   %s\n", stopped.c_str());
 
