@@ -40,6 +40,8 @@ constexpr KeyType kTypes[] = {{IDS_STATION_SPECIFIC, WepSubTypeStation},
 
 struct KeyDialog {
     PERSONALWEPKEY* key;
+    // While the dialog writes its fields itself (loading, Generate): their changes are no
+    // typing, so the focus stays where it is.
     bool loading = false;
 };
 
@@ -175,8 +177,8 @@ void Confirm(HWND dialog) {
     EndDialog(dialog, IDOK);
 }
 
-// Random bytes into every data field; the fields past the length are cleared again. Without
-// a source of random bytes the fields stay as they are.
+// Random bytes into every data field; the fields past the length are cleared again, and the
+// focus stays on the button. Without a source of random bytes the fields stay as they are.
 void Generate(HWND dialog) {
     HCRYPTPROV provider = 0;
     BYTE bytes[kDataFields];
@@ -186,9 +188,11 @@ void Generate(HWND dialog) {
     CryptReleaseContext(provider, 0);
     if (!made)
         return;
+    StateOf(dialog)->loading = true;
     for (int i = 0; i < kDataFields; ++i)
         SetHexField(dialog, IDC_DATA_FIRST + i, bytes[i]);
     ApplyLength(dialog);
+    StateOf(dialog)->loading = false;
 }
 
 struct KeyText {

@@ -264,6 +264,7 @@ TEST_F(KeyDialog, GenerateFillsTheFieldsOfTheLengthWithRandomUpperCasePairs) {
     ASSERT_EQ(peek.views.size(), 2u);
     for (const DialogView& view : peek.views) {
         EXPECT_EQ(view.enabledData, 13);
+        EXPECT_EQ(view.focus, IDC_GENERATE) << "the fields' changes are not typing";
         for (int i = 0; i < 13; ++i)
             EXPECT_TRUE(UpperHexPair(view.data[i])) << i << ": " << view.data[i];
         for (int i = 13; i < 16; ++i)
