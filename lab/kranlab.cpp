@@ -610,7 +610,8 @@ int main(int argc, char** argv) {
         std::printf("traffic   none: one adapter has no one to send to\n");
     // A console asked for that did not start, or failed, fails the run.
     const bool consoleSound = !(o.console && traffic) || (console && !console->failed());
-    if (const std::string stopped = console ? console->stop() : ""; !stopped.empty())
+    if (const std::string stopped = console ? console->stop([&] { server->serve(); }) : "";
+        !stopped.empty())
         std::printf("console   %s\n", stopped.c_str());
 
     CommG.attach(nullptr);

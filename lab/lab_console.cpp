@@ -28,9 +28,9 @@ std::string Ending(int status) {
 
 }  // namespace
 
-// The web console is not in this build's wlconsole yet: the console runs headless.
+// The page on 127.0.0.1, a free port; wlconsole prints its address with the token.
 std::vector<std::string> WebConsoleArguments() {
-    return {};
+    return {"--web"};
 }
 
 std::unique_ptr<LabConsole> LabConsole::start(const PrivateFolder& folder,
@@ -81,7 +81,7 @@ void LabConsole::poll() {
                 Ending(*status).c_str());
 }
 
-std::string LabConsole::stop() {
+std::string LabConsole::stop(const std::function<void()>& serve) {
     if (ended_)
         return "";
     ended_ = true;
@@ -91,6 +91,7 @@ std::string LabConsole::stop() {
     const auto deadline = std::chrono::steady_clock::now() + kGrace;
     while (!process_->exitStatus() && std::chrono::steady_clock::now() < deadline) {
         relay();
+        serve();
         std::this_thread::sleep_for(kWaitStep);
     }
     if (!process_->exitStatus()) {

@@ -8,6 +8,7 @@
 // kills it after a grace.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace lab {
 
 // The arguments that make wlconsole serve its window as a web page on loopback; the address
-// it prints is the console's. Empty while the program runs headless only.
+// it prints is the console's.
 std::vector<std::string> WebConsoleArguments();
 
 class LabConsole {
@@ -33,8 +34,9 @@ class LabConsole {
     // reporting it once.
     void poll();
     // Asks the console to end and waits for it, killing it after the grace; a line of what
-    // happened (empty when it had ended before).
-    std::string stop();
+    // happened (empty when it had ended before). `serve` runs while it waits: the console may
+    // be waiting for an answer of the lab's device socket.
+    std::string stop(const std::function<void()>& serve);
     // A console that ended by itself with a failure (a status other than 0, or a signal).
     bool failed() const { return failed_; }
     // The web console's address once the console printed it.

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -41,6 +42,9 @@ constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
 constexpr int kJoinAttempts = 3;
 constexpr uint32_t kDirectedAndBroadcast = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST;
 // The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
+// Packets the driver gave back that a protocol keeps for reuse, at most: the frames' sizes
+// (the rounds' three, the kernel's segments and acknowledgements) repeat.
+constexpr size_t kSparePackets = 16;
 constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | NDIS_PACKET_TYPE_ALL_MULTICAST;
 
 std::array<uint8_t, 4> labAddress(size_t n) {
@@ -77,7 +81,33 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
                                      NDIS_STATUS status) {
     counted(packet, status);
-    std::erase_if(inFlight, [packet](const auto& p) { return p->packet() == packet; });
+    const auto done = std::find_if(inFlight.begin(), inFlight.end(),
+                                   [packet](const auto& p) { return p->packet() == packet; });
+    if (done != inFlight.end()) {
+        keep(std::move(*done));
+        inFlight.erase(done);
+    }
+}
+
+std::unique_ptr<ndis::OwnedPacket> TrafficProtocol::packetOf(std::span<const uint8_t> frame) {
+    for (auto& spare : spare_) {
+        PVOID bytes = nullptr;
+        UINT length = 0;
+        NdisQueryBuffer(spare->buffer(0), &bytes, &length);
+        if (length == frame.size()) {
+            std::copy(frame.begin(), frame.end(), static_cast<uint8_t*>(bytes));
+            std::unique_ptr<ndis::OwnedPacket> packet = std::move(spare);
+            spare = std::move(spare_.back());
+            spare_.pop_back();
+            return packet;
+        }
+    }
+    return std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())});
+}
+
+void TrafficProtocol::keep(std::unique_ptr<ndis::OwnedPacket> packet) {
+    if (spare_.size() < kSparePackets)
+        spare_.push_back(std::move(packet));
 }
 
 void TrafficProtocol::counted(PNDIS_PACKET packet, NDIS_STATUS status) {
@@ -214,33 +244,35 @@ void World::announceStations() {
 
 void World::round(size_t payload) {
     medium_.advance(kRoundMicroseconds);
-    // The frame is built once for the payload; each send writes its two addresses.
-    if (roundFrame_.size() != kRoundHeaderBytes + payload) {
+    // The frame is built once for the longest payload so far, a shorter one is its beginning;
+    // each send writes its two addresses.
+    if (roundFrame_.size() < kRoundHeaderBytes + payload) {
         roundFrame_.resize(kRoundHeaderBytes + payload);
         roundFrame_[12] = kLabEtherType >> 8;
         roundFrame_[13] = kLabEtherType & 0xFF;
         std::iota(roundFrame_.begin() + kRoundHeaderBytes, roundFrame_.end(), uint8_t{0});
     }
+    const std::span<const uint8_t> frame =
+        std::span(roundFrame_).first(kRoundHeaderBytes + payload);
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& from = adapters_[i];
         const LabAdapter& to = adapters_[(i + 1) % adapters_.size()];
         std::copy(to.address.begin(), to.address.end(), roundFrame_.begin());
         std::copy(from.address.begin(), from.address.end(), roundFrame_.begin() + 6);
-        send(from, roundFrame_);
+        send(from, frame);
     }
 }
 
 void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
-    from.protocol->inFlight.push_back(
-        std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())}));
+    from.protocol->inFlight.push_back(from.protocol->packetOf(frame));
     const NDIS_STATUS status =
         host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
     // A send finished at once is not completed later.
     if (status != NDIS_STATUS_PENDING) {
         from.protocol->counted(from.protocol->inFlight.back()->packet(), status);
+        from.protocol->keep(std::move(from.protocol->inFlight.back()));
         from.protocol->inFlight.pop_back();
     }
-    host_->pumpInterrupts();
 }
 
 bool World::bindTaps(const LabNames& names, std::string& error) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,16 +40,23 @@ class TrafficProtocol : public ndis::Protocol {
 
     // A send finished, at once or by its completion.
     void counted(PNDIS_PACKET packet, NDIS_STATUS status);
+    // A packet holding the frame: one the driver gave back with as many bytes, refilled, or a
+    // new one.
+    std::unique_ptr<ndis::OwnedPacket> packetOf(std::span<const uint8_t> frame);
+    // A packet the driver gave back, kept for a later frame of its size.
+    void keep(std::unique_ptr<ndis::OwnedPacket> packet);
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0, bytesOut = 0;
     // Frames indicated with less than the whole frame in the look-ahead, not passed on.
     uint64_t partialIndications = 0;
-    std::deque<std::unique_ptr<ndis::OwnedPacket>> inFlight;
+    // Sent and not yet completed; few at a time, so a vector that keeps its room.
+    std::vector<std::unique_ptr<ndis::OwnedPacket>> inFlight;
     std::vector<NDIS_STATUS> statusLog;
     TapWriter* tap = nullptr;
 
   private:
     std::vector<uint8_t> frame_;
+    std::vector<std::unique_ptr<ndis::OwnedPacket>> spare_;
 };
 
 struct LabAdapter {
@@ -149,7 +155,7 @@ class World {
     // Outlives the adapters' readers, which signal it.
     std::unique_ptr<FramesArrived> framesArrived_;
     std::unique_ptr<emulator::PcapCapture> capture_;
-    std::vector<uint8_t> roundFrame_;  // the last round's frame, reused while its payload holds
+    std::vector<uint8_t> roundFrame_;  // the longest round frame so far; shorter ones are its start
     // The host goes before the cards, protocols and managers it calls.
     std::vector<LabAdapter> adapters_;
     std::unique_ptr<ndis::Host> host_;

@@ -38,8 +38,7 @@ void TapWriter::run() {
             std::swap(filling_, writing_);
         }
         for (const std::vector<uint8_t>& frame : writing_.taken())
-            if (!tap_.write(frame))
-                drops_.fetch_add(1, std::memory_order_relaxed);
+            (tap_.write(frame) ? written_ : drops_).fetch_add(1, std::memory_order_relaxed);
         writing_.count = 0;
     }
 }

@@ -27,8 +27,9 @@ class TapWriter {
     // receive ring drops it.
     void deliver(std::span<const uint8_t> frame);
     void setCarrier(bool on) { tap_.setCarrier(on); }
-    // Frames dropped or refused by the interface.
+    // Frames dropped or refused by the interface, and frames written to it.
     uint64_t drops() const { return drops_.load(std::memory_order_relaxed); }
+    uint64_t written() const { return written_.load(std::memory_order_relaxed); }
 
   private:
     void run();
@@ -39,6 +40,7 @@ class TapWriter {
     FrameBatch filling_, writing_;
     bool stopping_ = false;
     std::atomic<uint64_t> drops_{0};
+    std::atomic<uint64_t> written_{0};
     std::thread thread_;
 };
 

@@ -35,6 +35,9 @@ class WiredTap : public emulator::WiredPort {
     void forward(std::span<const uint8_t> frame);
 
     uint64_t framesIn() const { return framesIn_; }
+    // Frames for the wire written to the interface, and those dropped or refused.
+    uint64_t written() const { return writer_->written(); }
+    uint64_t drops() const { return writer_->drops(); }
 
   private:
     explicit WiredTap(emulator::AccessPoint& accessPoint) : accessPoint_(accessPoint) {}

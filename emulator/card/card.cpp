@@ -21,9 +21,16 @@ Card::~Card() {
 bool Card::attachMedium(Medium& medium, uint8_t channel) {
     if (!medium.attach(*this, channel))
         return false;
+    medium.setReception(*this, promiscuous_ ? Reception::Everything : Reception::Addressed);
     medium_ = &medium;
     air_ = &medium;
     return true;
+}
+
+void Card::setPromiscuous(bool on) {
+    promiscuous_ = on;
+    if (medium_)
+        medium_->setReception(*this, on ? Reception::Everything : Reception::Addressed);
 }
 
 bool Card::tune(uint8_t channel) {

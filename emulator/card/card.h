@@ -132,8 +132,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // The air the card transmits into; none: frames sent are only recorded.
     void attachAir(Air* air) { air_ = air; }
     // Attaches the card to the medium on channel and transmits into it; the firmware hears the
-    // medium's management frames. The medium must outlive the card. False when the medium refuses the
-    // attachment.
+    // medium's management frames. The medium must outlive the card. False when the medium refuses
+    // the attachment.
     bool attachMedium(Medium& medium, uint8_t channel);
     Medium* medium() const { return medium_; }
     // Moves the card to another channel of its medium; false without a medium or for a channel
@@ -153,7 +153,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // The BSS whose frames the card keeps; none: frames of any BSS.
     void setBssid(std::optional<MacAddress> bssid) { bssid_ = bssid; }
     const std::optional<MacAddress>& bssid() const { return bssid_; }
-    void setPromiscuous(bool on) { promiscuous_ = on; }
+    // Promiscuous, the card hears every frame of its channel from the medium, not only its own.
+    void setPromiscuous(bool on);
     // A received frame given as the host reads it: the length word, then the words that follow it.
     void injectRawFrame(uint16_t length, std::vector<uint16_t> words);
 

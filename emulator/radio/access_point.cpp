@@ -32,6 +32,7 @@ AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ss
            .beaconInterval = kAccessPointBeaconInterval} {
     if (!medium_.attach(*this, channel_))
         throw std::invalid_argument("access point channel outside 1-14");
+    medium_.setReception(*this, Reception::Addressed);
     medium_.beaconEvery(*this, kAccessPointBeaconInterval * kTimeUnit);
 }
 
@@ -62,15 +63,12 @@ AccessPoint::Station* AccessPoint::station(const MacAddress& address) {
 }
 
 const AccessPoint::Station* AccessPoint::station(const MacAddress& address) const {
-    const auto it = std::find_if(stations_.begin(), stations_.end(),
-                                 [&](const Station& s) { return s.address == address; });
-    return it == stations_.end() ? nullptr : &*it;
+    const auto it = stations_.find(address);
+    return it == stations_.end() ? nullptr : &it->second;
 }
 
 void AccessPoint::admit(const MacAddress& address, Standing standing) {
-    Station* s = station(address);
-    if (!s)
-        s = &stations_.emplace_back(Station{address, standing, 0});
+    Station* s = &stations_.try_emplace(address, Station{standing, 0}).first->second;
     s->standing = standing;
     if (standing == Standing::Associated && s->associationId == 0)
         s->associationId = ++lastAssociationId_;
@@ -157,7 +155,7 @@ void AccessPoint::hearManagement(std::span<const uint8_t> bytes) {
             return;
         }
         case Management::Deauthentication:
-            std::erase_if(stations_, [&](const Station& s) { return s.address == from; });
+            stations_.erase(from);
             return;
         case Management::Disassociation:
             disassociate(from);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "emulator/radio/air.h"
@@ -77,7 +78,6 @@ class AccessPoint : public AirEndpoint {
   private:
     enum class Standing { Authenticated, Associated };
     struct Station {
-        MacAddress address;
         Standing standing;
         uint16_t associationId;
     };
@@ -99,7 +99,8 @@ class AccessPoint : public AirEndpoint {
     const std::string ssid_;
     const uint8_t channel_;
     const Bss bss_;
-    std::vector<Station> stations_;
+    // By address: every frame relayed looks up its source and destination.
+    std::unordered_map<MacAddress, Station, MacAddressHash> stations_;
     uint16_t lastAssociationId_ = 0;
     WiredPort* wired_ = nullptr;
     std::vector<uint8_t> frame_;  // reused for every frame sent

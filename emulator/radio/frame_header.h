@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "emulator/radio/mac_address.h"
@@ -61,9 +62,12 @@ class SequenceCounter {
 };
 
 // A receiver's cache of the last sequence number heard from each transmitter: a retried frame
-// whose number matches is a duplicate of one already heard.
+// whose number matches is a duplicate of one already heard. It keeps the last kTransmitters
+// transmitters it learnt, so frames from ever new addresses cannot make it grow.
 class DuplicateFilter {
   public:
+    static constexpr size_t kTransmitters = 64;
+
     // Whether the frame repeats the last one heard from its transmitter; it becomes the last.
     bool repeats(std::span<const uint8_t> frame) {
         if (frame.size() < kFrameHeaderLength)
@@ -71,23 +75,31 @@ class DuplicateFilter {
         const MacAddress transmitter = addressIn(frame, kHeaderAddress2);
         const uint16_t sequence = sequenceOf(frame);
         const bool retry = (frameControlOf(frame) & kFrameRetry) != 0;
-        for (Entry& entry : last_) {
-            if (entry.transmitter == transmitter) {
-                const bool duplicate = retry && entry.sequence == sequence;
-                entry.sequence = sequence;
-                return duplicate;
-            }
+        const auto [entry, learnt] = last_.try_emplace(transmitter, sequence);
+        if (learnt) {
+            remember(transmitter);
+            return false;
         }
-        last_.push_back({transmitter, sequence});
-        return false;
+        const bool duplicate = retry && entry->second == sequence;
+        entry->second = sequence;
+        return duplicate;
     }
 
   private:
-    struct Entry {
-        MacAddress transmitter;
-        uint16_t sequence;
-    };
-    std::vector<Entry> last_;
+    // Once full, the transmitter learnt longest ago makes room for the one just learnt.
+    void remember(const MacAddress& transmitter) {
+        if (learnt_.size() < kTransmitters) {
+            learnt_.push_back(transmitter);
+            return;
+        }
+        last_.erase(learnt_[oldest_]);
+        learnt_[oldest_] = transmitter;
+        oldest_ = (oldest_ + 1) % kTransmitters;
+    }
+
+    std::unordered_map<MacAddress, uint16_t, MacAddressHash> last_;
+    std::vector<MacAddress> learnt_;  // in the order learnt, round from oldest_ once full
+    size_t oldest_ = 0;
 };
 
 }  // namespace emulator

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace emulator {
 
@@ -12,5 +14,15 @@ using MacAddress = std::array<uint8_t, 6>;
 inline bool isGroup(const MacAddress& address) {
     return (address[0] & 0x01) != 0;
 }
+
+// For tables keyed by address.
+struct MacAddressHash {
+    size_t operator()(const MacAddress& address) const {
+        uint64_t value = 0;
+        for (const uint8_t byte : address)
+            value = value << 8 | byte;
+        return std::hash<uint64_t>{}(value);
+    }
+};
 
 }  // namespace emulator

@@ -16,6 +16,19 @@ bool Medium::attach(AirEndpoint& endpoint, uint8_t channel, uint16_t signal) {
     if (!isChannel(channel) || find(endpoint))
         return false;
     attachments_.push_back({&endpoint, channel, signal, std::nullopt});
+    ++monitors_;
+    forgetAddressees();
+    return true;
+}
+
+bool Medium::setReception(AirEndpoint& endpoint, Reception reception) {
+    Attachment* attachment = find(endpoint);
+    if (!attachment)
+        return false;
+    if (attachment->reception != reception) {
+        monitors_ += reception == Reception::Everything ? 1 : -1;
+        attachment->reception = reception;
+    }
     return true;
 }
 
@@ -24,6 +37,7 @@ bool Medium::retune(AirEndpoint& endpoint, uint8_t channel) {
     if (!isChannel(channel) || !attachment)
         return false;
     attachment->channel = channel;
+    forgetAddressees();
     return true;
 }
 
@@ -35,7 +49,7 @@ bool Medium::setSignal(AirEndpoint& endpoint, uint16_t signal) {
     return true;
 }
 
-bool Medium::setPosition(AirEndpoint& endpoint, Position position) {
+bool Medium::setPosition(const AirEndpoint& endpoint, Position position) {
     Attachment* attachment = find(endpoint);
     if (!attachment)
         return false;
@@ -65,6 +79,9 @@ void Medium::detach(AirEndpoint& endpoint) {
     if (!attachment)
         return;
     stopBeacons(endpoint);
+    if (attachment->reception == Reception::Everything)
+        --monitors_;
+    forgetAddressees();
     if (busy_) {
         attachment->endpoint = nullptr;
         detachedWhileBusy_ = true;
@@ -181,19 +198,39 @@ bool Medium::loses(const AirEndpoint* from, const AirEndpoint* to) {
     return std::uniform_real_distribution<double>(0, 1)(random_) < probability;
 }
 
-const Medium::Attachment* Medium::addressee(const Sender& from,
-                                            std::span<const uint8_t> frame) const {
+// An address known lately is checked against its attachment, so an endpoint that changed its
+// address is not taken for its old one. Two endpoints owning one address on a channel is a
+// misconfiguration: either may be found.
+const Medium::Attachment* Medium::addressee(const Sender& from, std::span<const uint8_t> frame) {
     if (frame.size() < kHeaderAddress1 + 6)
         return nullptr;
     const MacAddress to = addressIn(frame, kHeaderAddress1);
     if (isGroup(to))
         return nullptr;
+    KnownAddressee& known = knownAddressees_[(to[5] ^ to[4] ^ to[3]) % kKnownAddressees];
+    if (known.index != kNoAddressee && known.address == to) {
+        const Attachment& a = attachments_[known.index];
+        if (a.endpoint && a.endpoint != from.endpoint && a.channel == from.channel &&
+            a.endpoint->owns(to))
+            return &a;
+    }
+    const Attachment* found = searchAddressee(from, to);
+    if (found)
+        known = {to, static_cast<size_t>(found - attachments_.data())};
+    return found;
+}
+
+const Medium::Attachment* Medium::searchAddressee(const Sender& from, const MacAddress& to) const {
     for (const Attachment& a : attachments_) {
         if (a.endpoint && a.endpoint != from.endpoint && a.channel == from.channel &&
             a.endpoint->owns(to))
             return &a;
     }
     return nullptr;
+}
+
+void Medium::forgetAddressees() {
+    knownAddressees_.fill({});
 }
 
 void Medium::carry(const Sender& from, std::span<const uint8_t> frame) {
@@ -217,6 +254,14 @@ bool Medium::attempt(const Sender& from, std::span<const uint8_t> frame) {
     if (tap_)
         tap_->carried(frame, from.channel, to ? signal(from, *to) : from.signal, now_);
     bool reached = addressed == nullptr;
+    const bool individual =
+        frame.size() >= kHeaderAddress1 + 6 && !isGroup(addressIn(frame, kHeaderAddress1));
+    // Without monitors an individual frame reaches its addressee alone, if any.
+    if (individual && monitors_ == 0) {
+        if (to)
+            hearOne(from, *to, frame, addressed, reached);
+        return reached;
+    }
     // Endpoints attached while this frame is heard do not hear it; hear() may attach, so the
     // vector is indexed afresh each time.
     const size_t listeners = attachments_.size();
@@ -225,18 +270,26 @@ bool Medium::attempt(const Sender& from, std::span<const uint8_t> frame) {
         if (!listener.endpoint || listener.endpoint == from.endpoint ||
             listener.channel != from.channel)
             continue;
-        if (loses(from.endpoint, listener.endpoint)) {
-            ++counters_.lost;
+        if (individual && listener.reception == Reception::Addressed &&
+            listener.endpoint != addressed)
             continue;
-        }
-        AirEndpoint* endpoint = listener.endpoint;
-        ++counters_.deliveries;
-        endpoint->hear(frame, signal(from, listener));
-        // The addressee's acknowledgement crosses the link back and may be lost too.
-        if (endpoint == addressed && !loses(addressed, from.endpoint))
-            reached = true;
+        hearOne(from, listener, frame, addressed, reached);
     }
     return reached;
+}
+
+void Medium::hearOne(const Sender& from, const Attachment& listener, std::span<const uint8_t> frame,
+                     const AirEndpoint* addressed, bool& reached) {
+    if (loses(from.endpoint, listener.endpoint)) {
+        ++counters_.lost;
+        return;
+    }
+    AirEndpoint* endpoint = listener.endpoint;
+    ++counters_.deliveries;
+    endpoint->hear(frame, signal(from, listener));
+    // The addressee's acknowledgement crosses the link back and may be lost too.
+    if (endpoint == addressed && !loses(addressed, from.endpoint))
+        reached = true;
 }
 
 void Medium::deliverBacklog() {
@@ -254,6 +307,7 @@ void Medium::removeDetached() {
     if (!detachedWhileBusy_)
         return;
     std::erase_if(attachments_, [](const Attachment& a) { return a.endpoint == nullptr; });
+    forgetAddressees();
     detachedWhileBusy_ = false;
 }
 

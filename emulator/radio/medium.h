@@ -3,6 +3,7 @@
 // link loses the frame.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,12 +42,20 @@ struct Position {
     double y = 0;
 };
 
+// What an endpoint hears of its channel: every frame (a monitor), or, as an 802.11 receiver
+// filters by address, only group frames and frames whose first address it owns.
+enum class Reception { Everything, Addressed };
+
 // Delivery is synchronous: transmit() returns once every listener has heard the frame and
 // every frame transmitted meanwhile from inside hear(), in the order they were transmitted.
 // A frame addressed to one endpoint (one whose owns() answers its first address) goes out again
 // with the retry bit when the link lost it or the acknowledgement back, as the sender's
 // acknowledgement timeout would send it, up to kAttempts times in all; group frames go out once.
 // Receivers drop the duplicates.
+// An endpoint of Reception::Addressed is not given frames for another endpoint at all, so a
+// crowded channel costs each frame no more than its addressee's hearing (and the monitors');
+// the tap, retries and loss are the same either way. A frame too short for a first address
+// reaches every listener.
 // Endpoints must stay alive while attached; the medium never owns them.
 //
 // Signals are received power in dB above -100 dBm (0 to 100). Between two endpoints it is
@@ -64,11 +73,14 @@ class Medium : public Air {
 
     // False for a channel outside 1-14 or an endpoint already attached. Frames the endpoint
     // transmits are heard with signal unless a path loss or positions say otherwise.
+    // The endpoint hears every frame of its channel until setReception says otherwise.
     bool attach(AirEndpoint& endpoint, uint8_t channel, uint16_t signal = kDefaultSignal);
+    // False for an endpoint that is not attached.
+    bool setReception(AirEndpoint& endpoint, Reception reception);
     // False for a channel outside 1-14 or an endpoint that is not attached.
     bool retune(AirEndpoint& endpoint, uint8_t channel);
     bool setSignal(AirEndpoint& endpoint, uint16_t signal);
-    bool setPosition(AirEndpoint& endpoint, Position position);
+    bool setPosition(const AirEndpoint& endpoint, Position position);
     // The loss both ways between a and b, in dB.
     void setPathLoss(const AirEndpoint& a, const AirEndpoint& b, double decibels);
     // The signal b hears from a; none unless both are attached.
@@ -106,7 +118,17 @@ class Medium : public Air {
         uint8_t channel;
         uint16_t signal;
         std::optional<Position> position;
+        Reception reception = Reception::Everything;
     };
+
+    // The addressees found lately, by address: an entry is checked against its attachment
+    // before it is used, and all are forgotten when attachments come, go or change channel.
+    struct KnownAddressee {
+        MacAddress address{};
+        size_t index = kNoAddressee;
+    };
+    static constexpr size_t kNoAddressee = SIZE_MAX;
+    static constexpr size_t kKnownAddressees = 64;
 
     // A sender as it was when it transmitted; its endpoint is compared, never called.
     struct Sender {
@@ -148,7 +170,11 @@ class Medium : public Air {
     Link& linkFor(const AirEndpoint& a, const AirEndpoint& b);
     uint16_t signal(const Sender& from, const Attachment& to) const;
     bool loses(const AirEndpoint* from, const AirEndpoint* to);
-    const Attachment* addressee(const Sender& from, std::span<const uint8_t> frame) const;
+    const Attachment* addressee(const Sender& from, std::span<const uint8_t> frame);
+    const Attachment* searchAddressee(const Sender& from, const MacAddress& to) const;
+    void forgetAddressees();
+    void hearOne(const Sender& from, const Attachment& listener, std::span<const uint8_t> frame,
+                 const AirEndpoint* addressed, bool& reached);
     void carry(const Sender& from, std::span<const uint8_t> frame);
     // One attempt; whether the addressee, if there is one, heard it.
     bool attempt(const Sender& from, std::span<const uint8_t> frame);
@@ -157,6 +183,8 @@ class Medium : public Air {
 
     std::vector<Attachment> attachments_;
     std::vector<Link> links_;
+    std::array<KnownAddressee, kKnownAddressees> knownAddressees_{};
+    size_t monitors_ = 0;  // attachments of Reception::Everything
     std::vector<Beacon> beacons_;
     // Frames wait in queued_ while the frames of delivering_ are heard; the two swap, so
     // both keep their capacity and a busy medium allocates nothing per frame.

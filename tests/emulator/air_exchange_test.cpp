@@ -189,6 +189,23 @@ TEST(AirDuplicates, ARetryOfAFrameHeardIsDroppedAndANewOneKept) {
     EXPECT_EQ(card.waitingFrames(), 2u);
 }
 
+// Frames from ever new transmitters: the filter keeps the recent ones and forgets the oldest.
+TEST(AirDuplicates, TheFilterKeepsItsRecentTransmittersAndForgetsTheOldest) {
+    DuplicateFilter filter;
+    const auto from = [](size_t n, bool retry) {
+        const MacAddress transmitter = {0x02, 0, 0, 0, uint8_t(n >> 8), uint8_t(n)};
+        std::vector<uint8_t> frame = test::frame(retry ? 0x0808 : 0x0008, kCard, transmitter, kLab);
+        frame[22] = 0x50;
+        return frame;
+    };
+    const size_t many = 10 * DuplicateFilter::kTransmitters;
+    for (size_t n = 0; n < many; ++n)
+        EXPECT_FALSE(filter.repeats(from(n, false)));
+    EXPECT_TRUE(filter.repeats(from(many - 1, true)));
+    EXPECT_TRUE(filter.repeats(from(many - DuplicateFilter::kTransmitters, true)));
+    EXPECT_FALSE(filter.repeats(from(0, true)));
+}
+
 TEST(AirSignal, ScanEntriesCarryTheSignalOfPositionsAndPathLoss) {
     Medium medium;
     AccessPoint near{medium, kLab, "LabNet", 6};

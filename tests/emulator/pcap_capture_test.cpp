@@ -163,15 +163,7 @@ TEST_F(PcapCaptureTest, DissectorReadsTheFrames) {
 namespace emulator {
 namespace {
 
-// A station that acknowledges frames for its address, as the medium asks of an addressee.
-class OwningEndpoint : public test::RecordingEndpoint {
-  public:
-    explicit OwningEndpoint(const MacAddress& address) : address_(address) {}
-    bool owns(const MacAddress& address) const override { return address == address_; }
-
-  private:
-    MacAddress address_;
-};
+using test::OwningEndpoint;
 
 TEST(RadiotapCapture, EachFrameCarriesItsChannelAndTheAddresseesSignal) {
     const std::string path =

@@ -44,6 +44,15 @@ class RecordingEndpoint : public AirEndpoint {
     std::vector<Heard> heard;
 };
 
+// A station that acknowledges frames for its address, as the medium asks of an addressee.
+class OwningEndpoint : public RecordingEndpoint {
+  public:
+    explicit OwningEndpoint(const MacAddress& owned) : address(owned) {}
+    bool owns(const MacAddress& a) const override { return a == address; }
+
+    MacAddress address;
+};
+
 // The one item when expected, nothing otherwise.
 template <typename T>
 std::vector<T> onlyIf(bool expected, T item) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "emulator/radio/frame_header.h"
+#include "emulator/radio/management_frame.h"
 #include "emulator/radio/medium.h"
 #include "tests/emulator/radio_endpoints.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 using test::Heard;
 using test::onlyIf;
+using test::OwningEndpoint;
 using test::RecordingEndpoint;
 
 using Frame = std::vector<uint8_t>;
@@ -180,6 +183,123 @@ TEST(Medium, EndpointsDetachedFromInsideHearHearNothingMore) {
     EXPECT_EQ(sender.frames(), std::vector<Frame>{answer});
     EXPECT_EQ(medium.channelOf(detacher), std::nullopt);
     EXPECT_TRUE(medium.attach(after, 4));
+}
+
+constexpr MacAddress kFirst = {0x02, 0, 0, 0, 0, 1};
+constexpr MacAddress kSecond = {0x02, 0, 0, 0, 0, 2};
+constexpr MacAddress kThird = {0x02, 0, 0, 0, 0, 3};
+constexpr MacAddress kNobody = {0x02, 0, 0, 0, 0, 9};
+constexpr MacAddress kGroup = {0x01, 0, 0x5E, 0, 0, 1};
+
+Frame to(const MacAddress& address) {
+    return test::dataFrame(0x0008, address, kNobody, kNobody, {1, 2, 3});
+}
+
+// Who hears a frame: an endpoint of Reception::Addressed only group frames, frames it owns
+// and frames too short to name anyone; a monitor everything.
+TEST(MediumReception, AddressedEndpointsHearOnlyTheirOwnAndGroupFrames) {
+    Medium medium;
+    RecordingEndpoint sender, monitor;
+    OwningEndpoint first(kFirst), second(kSecond), third(kThird);
+    for (AirEndpoint* e :
+         std::initializer_list<AirEndpoint*>{&sender, &first, &monitor, &second, &third})
+        medium.attach(*e, 6);
+    for (AirEndpoint* e : std::initializer_list<AirEndpoint*>{&first, &second, &third})
+        ASSERT_TRUE(medium.setReception(*e, Reception::Addressed));
+    const struct {
+        const char* name;
+        Frame frame;
+        std::vector<RecordingEndpoint*> hearers;
+    } cases[] = {
+        {"to the second", to(kSecond), {&monitor, &second}},
+        {"to nobody attached", to(kNobody), {&monitor}},
+        {"broadcast", to(kBroadcastAddress), {&first, &monitor, &second, &third}},
+        {"multicast", to(kGroup), {&first, &monitor, &second, &third}},
+        {"too short for an address",
+         Frame{0x08, 0x00, 0, 0, 0x02},
+         {&first, &monitor, &second, &third}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::initializer_list<RecordingEndpoint*> all = {&sender, &first, &monitor, &second,
+                                                               &third};
+        for (RecordingEndpoint* e : all)
+            e->heard.clear();
+        medium.transmit(sender, c.frame);
+        for (RecordingEndpoint* e : all) {
+            const bool hears = std::find(c.hearers.begin(), c.hearers.end(), e) != c.hearers.end();
+            EXPECT_EQ(e->frames(), onlyIf(hears, c.frame));
+        }
+    }
+
+    // Without the monitor an addressed frame goes to its addressee alone.
+    ASSERT_TRUE(medium.setReception(monitor, Reception::Addressed));
+    for (RecordingEndpoint* e : std::initializer_list<RecordingEndpoint*>{&first, &monitor, &third})
+        e->heard.clear();
+    medium.transmit(sender, to(kThird));
+    EXPECT_TRUE(monitor.heard.empty());
+    EXPECT_TRUE(first.heard.empty());
+    EXPECT_EQ(third.frames(), std::vector<Frame>{to(kThird)});
+    RecordingEndpoint stranger;
+    EXPECT_FALSE(medium.setReception(stranger, Reception::Addressed));
+}
+
+// The medium remembers where it found an addressee; what changes since must not mislead it.
+TEST(MediumReception, AddresseesAreFoundAfterAddressesChannelsAndAttachmentsChange) {
+    Medium medium;
+    RecordingEndpoint sender;
+    OwningEndpoint first(kFirst), second(kSecond), third(kThird);
+    medium.attach(sender, 6);
+    for (OwningEndpoint* e : {&first, &second, &third}) {
+        medium.attach(*e, 6);
+        medium.setReception(*e, Reception::Addressed);
+    }
+    const auto heardBy = [&](const MacAddress& address) {
+        for (OwningEndpoint* e : {&first, &second, &third})
+            e->heard.clear();
+        medium.transmit(sender, to(address));
+        std::vector<const OwningEndpoint*> hearers;
+        for (const OwningEndpoint* e : {&first, &second, &third})
+            if (!e->heard.empty())
+                hearers.push_back(e);
+        return hearers;
+    };
+    using Hearers = std::vector<const OwningEndpoint*>;
+    EXPECT_EQ(heardBy(kThird), Hearers{&third});
+
+    medium.detach(first);  // the others move up
+    EXPECT_EQ(heardBy(kThird), Hearers{&third});
+    EXPECT_EQ(heardBy(kSecond), Hearers{&second});
+
+    third.address = kFirst;  // a new address: the old one is nobody's
+    EXPECT_EQ(heardBy(kThird), Hearers{});
+    EXPECT_EQ(heardBy(kFirst), Hearers{&third});
+
+    medium.retune(third, 11);
+    EXPECT_EQ(heardBy(kFirst), Hearers{});
+    medium.attach(first, 6);
+    medium.setReception(first, Reception::Addressed);
+    EXPECT_EQ(heardBy(kFirst), Hearers{&first});
+    EXPECT_EQ(medium.counters().undelivered, 0u);
+}
+
+// Loss and retries are the addressee's alone: other endpoints never hear the attempts.
+TEST(MediumReception, RetriesToAnAddresseeThatMissesThemReachNobodyElse) {
+    Medium medium;
+    RecordingEndpoint sender;
+    OwningEndpoint addressee(kFirst), other(kSecond);
+    for (OwningEndpoint* e : {&addressee, &other}) {
+        medium.attach(*e, 6);
+        medium.setReception(*e, Reception::Addressed);
+    }
+    medium.attach(sender, 6);
+    medium.setLinkLoss(sender, addressee, 1.0);
+    medium.transmit(sender, to(kFirst));
+    EXPECT_TRUE(addressee.heard.empty());
+    EXPECT_TRUE(other.heard.empty());
+    EXPECT_EQ(medium.counters().carried, uint64_t(Medium::kAttempts));
+    EXPECT_EQ(medium.counters().lost, uint64_t(Medium::kAttempts));
+    EXPECT_EQ(medium.counters().undelivered, 1u);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // driver, the emulated cards and air, the management driver and the device channel. It shows
 // LabNet joined, the networks in range, the history of a join, a leave and a reset, and in an
 // ad hoc network the other stations; it saves the pictures of its pages (copied to
-// docs/pictures).
+// docs/pictures). Placed on the floor, the networks' signal bars fall with their distance.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "lab/lab_registry.h"
@@ -50,6 +52,47 @@ class StatusModuleLabTest : public status_test::StatusModuleTest {
     std::vector<std::string> listed() const {
         const w32::WindowNode all = tree();
         return all.FindId(IDC_AP_LIST)->items;
+    }
+
+    // The filled segments of each listed item's signal bar, as the list's picture shows them:
+    // the runs of the quality bar's green along the middle of the item's second row.
+    std::vector<int> qualityBars(const std::string& pictureName) {
+        showTab(2);
+        seconds(1);
+        HWND list = GetDlgItem(page(2), IDC_AP_LIST);
+        const std::string path = status_test::PictureFolder() + "/" + pictureName;
+        EXPECT_TRUE(w32::SaveWindowPicture(list, path)) << path;
+        cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+        EXPECT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+        RECT window{};
+        GetWindowRect(list, &window);
+        POINT client{0, 0};
+        ClientToScreen(list, &client);
+        const int width = cairo_image_surface_get_width(picture);
+        const auto green = [&](int x, int y) {
+            const uint8_t* row =
+                cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
+            uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            return (v & 0xFFFFFF) == 0x008000;
+        };
+        std::vector<int> bars;
+        const auto count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            RECT item{};
+            SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
+            const int row = (item.bottom - item.top - 10) / 3;  // three rows and the padding
+            const int y = client.y - window.top + item.top + 5 + row + row / 2;
+            int runs = 0;
+            for (int x = 0, inside = 0; x < width; ++x) {
+                const bool g = green(x, y);
+                runs += g && !inside;
+                inside = g;
+            }
+            bars.push_back(runs);
+        }
+        cairo_surface_destroy(picture);
+        return bars;
     }
 
     lab::World world;
@@ -113,6 +156,56 @@ TEST_F(StatusModuleLabTest, LabNetJoinedTheNetworksInRangeAndTheHistory) {
     EXPECT_EQ(events, expected);
     savePage(3, "status_history.png");
     savePage(1, "status_smart_card.png");
+}
+
+// The card at the origin, the networks in range along a line: LabNet 3 m away, Corner 30 m,
+// Elsewhere 60 m, Upstairs 150 m. The card's scan entries carry the signals the medium computed,
+// and the page's quality bars show them: 7, 6, 4 and 2 of 7 segments. Then the card walks away
+// from LabNet, the others staying where they are, and LabNet's bar falls with each scan.
+TEST_F(StatusModuleLabTest, TheSignalBarsFallWithDistance) {
+    LabParameters parameters;
+    std::string error;
+    ASSERT_TRUE(EnsureAdapterParameters(parameters, error)) << error;
+    lab::WorldOptions options = lab::builtInWorldOptions();
+    options.adapters = 1;
+    ASSERT_TRUE(world.start(options, error)) << error;
+    lab::LabAdapter& adapter = world.adapters().front();
+    emulator::Medium& air = world.medium();
+    const auto place = [&](const std::string& ssid, double metres) {
+        for (const auto& n : world.neighbours()) {
+            if (n->ssid() == ssid) {
+                ASSERT_TRUE(air.setPosition(*n, {metres, 0}));
+            }
+        }
+    };
+    ASSERT_TRUE(air.setPosition(world.accessPoint(), {3, 0}));
+    place("Corner", 30);
+    place("Elsewhere", 60);
+    place("Upstairs", 150);
+    const auto walkTo = [&](double metres) {
+        ASSERT_TRUE(air.setPosition(*adapter.card, {-metres, 0}));
+        ASSERT_TRUE(adapter.manager->scan());
+        showTab(2);
+        seconds(6);  // the page fills itself every five seconds
+    };
+    startHost(adapter.channel.get());
+    walkTo(0);
+    ASSERT_EQ(listed(),
+              (std::vector<std::string>{"Network name: Corner", "Network name: Elsewhere",
+                                        "Network name: LabNet", "Network name: Upstairs"}));
+    // Corner, Elsewhere, LabNet, Upstairs: the list's order, by name.
+    EXPECT_EQ(qualityBars("status_bars_by_distance.png"), (std::vector<int>{6, 4, 7, 2}));
+
+    constexpr size_t kLabNetItem = 2;
+    std::vector<int> labNet;
+    for (const double metres : {27.0, 57.0, 147.0, 400.0}) {
+        SCOPED_TRACE(metres);
+        walkTo(metres);
+        ASSERT_EQ(listed().at(kLabNetItem), "Network name: LabNet");
+        labNet.push_back(qualityBars("status_bars_walking.png").at(kLabNetItem));
+    }
+    // 30, 60, 150 m and out of reach: as Corner, Elsewhere and Upstairs were, then no bar.
+    EXPECT_EQ(labNet, (std::vector<int>{6, 4, 2, 0}));
 }
 
 TEST_F(StatusModuleLabTest, InAnAdHocNetworkTheOtherStationsAreListedAndBrowsed) {

@@ -36,6 +36,18 @@ void Mark(HWND window, bool erase, std::vector<DWORD>& threads) {
         Mark(child, erase, threads);
 }
 
+void MarkQuietly(HWND window, bool erase) {
+    std::vector<DWORD> threads;
+    {
+        Guard guard(Lock());
+        Mark(window, erase, threads);
+    }
+    for (DWORD thread : threads) {
+        if (auto q = QueueOf(thread))
+            Wake(*q);
+    }
+}
+
 // The window's rectangle on its top-level window's image, and the part of it that shows
 // through every ancestor's client area.
 bool Placement(HWND window, bool client, POINT& origin, RECT& clip, HWND& top) {
@@ -97,15 +109,8 @@ void DrawCaptionButton(HDC dc, RECT r) {
 namespace w32::user {
 
 void MarkForPaint(HWND window, bool erase) {
-    std::vector<DWORD> threads;
-    {
-        Guard guard(Lock());
-        Mark(window, erase, threads);
-    }
-    for (DWORD thread : threads) {
-        if (auto q = QueueOf(thread))
-            Wake(*q);
-    }
+    MarkQuietly(window, erase);
+    NoteTreeChange();
 }
 
 cairo_surface_t* SurfaceOf(HWND top) {
@@ -141,7 +146,8 @@ void ForgetSurface(HWND window) {
 }
 
 void PaintTree(HWND window) {
-    MarkForPaint(window, true);
+    // Painting what is already there changes nothing a reader of the tree would see.
+    MarkQuietly(window, true);
     std::vector<HWND> children;
     {
         Guard guard(Lock());

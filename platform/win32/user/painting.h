@@ -9,8 +9,12 @@
 namespace w32::user {
 
 // Marks the window and its descendants as needing WM_PAINT (and the erase first) and wakes
-// their threads. With the window table's lock held or not.
+// their threads, as a change of what they show: the tree's revision grows. With the window
+// table's lock held or not.
 void MarkForPaint(HWND window, bool erase);
+// The tree's revision grows and its listener is told (window_tree.cpp). With the window
+// table's lock held or not.
+void NoteTreeChange();
 // The image of a top-level window, made or remade at the window's size (a new image makes
 // the whole tree need painting). The caller holds a reference of its own when it keeps it.
 cairo_surface_t* SurfaceOf(HWND top_level);

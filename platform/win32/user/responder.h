@@ -14,7 +14,7 @@
 
 namespace w32 {
 
-struct MessageBoxRequest {
+struct W32API MessageBoxRequest {
     HWND owner;
     std::string caption;
     std::string text;

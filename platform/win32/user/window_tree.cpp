@@ -1,9 +1,12 @@
 #include "platform/win32/user/window_tree.h"
 
 #include <strings.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "platform/win32/gdi/fonts.h"
 #include "platform/win32/user/painting.h"
 #include "platform/win32/user/thread_queue.h"
 #include "platform/win32/user/window_table.h"
@@ -71,6 +74,65 @@ void ReadState(WindowNode& n) {
     } else if (IsClass(n, PROGRESS_CLASSA)) {
         n.position = int(SendMessageA(w, PBM_GETPOS, 0, 0));
     }
+}
+
+struct TreeChanges {
+    std::atomic<uint64_t> revision{0};
+    std::mutex lock;
+    std::function<void()> listener;
+};
+
+TreeChanges& Changes() {
+    static TreeChanges changes;
+    return changes;
+}
+
+// Windows that wait for painting painted, parents before children.
+void PaintWaiting(HWND window) {
+    std::vector<HWND> children;
+    {
+        Guard guard(Lock());
+        WindowPtr w = Find(window);
+        if (!w || !(w->style & WS_VISIBLE))
+            return;
+        children.assign(w->children.rbegin(), w->children.rend());
+    }
+    UpdateWindow(window);
+    for (HWND child : children)
+        PaintWaiting(child);
+}
+
+cairo_surface_t* PictureOf(HWND window) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (!top)
+        return nullptr;
+    RECT window_rect, top_rect;
+    GetWindowRect(window, &window_rect);
+    GetWindowRect(top, &top_rect);
+    cairo_surface_t* source;
+    {
+        Guard guard(Lock());
+        source = SurfaceOf(top);
+        if (!source)
+            return nullptr;
+        cairo_surface_reference(source);
+    }
+    cairo_surface_flush(source);
+    int width = std::max<LONG>(1, window_rect.right - window_rect.left);
+    int height = std::max<LONG>(1, window_rect.bottom - window_rect.top);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_surface(cr, source, top_rect.left - window_rect.left,
+                             top_rect.top - window_rect.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(source);
+    return picture;
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
 }
 
 void Line(std::string& out, const WindowNode& n, int depth) {
@@ -170,30 +232,44 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     if (!top)
         return false;
     PaintTree(top);
-    RECT window_rect, top_rect;
-    GetWindowRect(window, &window_rect);
-    GetWindowRect(top, &top_rect);
-    cairo_surface_t* source;
-    {
-        Guard guard(Lock());
-        source = SurfaceOf(top);
-        if (!source)
-            return false;
-        cairo_surface_reference(source);
-    }
-    cairo_surface_flush(source);
-    int width = std::max<LONG>(1, window_rect.right - window_rect.left);
-    int height = std::max<LONG>(1, window_rect.bottom - window_rect.top);
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(picture);
-    cairo_set_source_surface(cr, source, top_rect.left - window_rect.left,
-                             top_rect.top - window_rect.top);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    cairo_surface_t* picture = PictureOf(window);
+    if (!picture)
+        return false;
     bool written = cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(picture);
-    cairo_surface_destroy(source);
     return written;
+}
+
+std::string WindowPicturePng(HWND window) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    {
+        Guard guard(Lock());
+        if (!top || !ReallyVisible(window))
+            return {};
+    }
+    PaintWaiting(top);
+    cairo_surface_t* picture = PictureOf(window);
+    if (!picture)
+        return {};
+    std::string png;
+    if (cairo_surface_write_to_png_stream(picture, AppendBytes, &png) != CAIRO_STATUS_SUCCESS)
+        png.clear();
+    cairo_surface_destroy(picture);
+    return png;
+}
+
+uint64_t WindowTreeRevision() {
+    return Changes().revision.load();
+}
+
+void SetWindowTreeListener(std::function<void()> listener) {
+    TreeChanges& c = Changes();
+    std::lock_guard guard(c.lock);
+    c.listener = std::move(listener);
+}
+
+std::string WindowTextUtf8(std::string_view text) {
+    return gdi::AnsiToUtf8(text);
 }
 
 size_t WindowCount() {
@@ -204,3 +280,15 @@ size_t BeepCount() {
 }
 
 }  // namespace w32
+
+namespace w32::user {
+
+void NoteTreeChange() {
+    TreeChanges& c = Changes();
+    c.revision.fetch_add(1);
+    std::lock_guard guard(c.lock);
+    if (c.listener)
+        c.listener();
+}
+
+}  // namespace w32::user

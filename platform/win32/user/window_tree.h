@@ -3,7 +3,10 @@
 // so a window of another thread is read while that thread runs its messages.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/user/user.h"
@@ -40,6 +43,22 @@ W32API std::string DescribeWindowTree(const WindowNode& node);
 
 // Paints the window's whole tree now and writes the picture of the window to a PNG file.
 W32API bool SaveWindowPicture(HWND window, const std::string& path);
+
+// The windows' picture as painted so far, what waits for painting painted first (a window
+// painted again only when it needs it), as the bytes of a PNG file; empty when the window is
+// gone or hidden. On the window's thread.
+W32API std::string WindowPicturePng(HWND window);
+
+// Changes of what the windows show, for a view that follows them: the revision grows at every
+// change (a window made, destroyed, shown, moved, restyled, its text, state or focus changed,
+// anything invalidated), and the listener, one for the process, is called after each on the
+// changing thread, possibly with the window system's lock held: it must not call the window
+// system. An empty function ends it; the call returns when no call of the one before runs.
+W32API uint64_t WindowTreeRevision();
+W32API void SetWindowTreeListener(std::function<void()> listener);
+
+// The window system's Windows-1252 text as UTF-8.
+W32API std::string WindowTextUtf8(std::string_view text);
 
 // Counts for tests: live windows (the desktop not counted), and MessageBeep calls so far.
 W32API size_t WindowCount();
