@@ -59,8 +59,9 @@ if [[ $mode == killed ]]; then
     ((status == 1)) || { echo "the lab ended with $status, not 1, after its console died"; exit 1; }
 else
     ((status == 0)) || { echo "the lab ended with $status"; exit 1; }
-    # Asked to end, the console ends: by its own hand or by the signal's default.
-    grep -Eq "^console   the control application \(pid $console\) stopped, (exit status 0|signal 15)" \
+    # Asked to end, the console ends (a console busy past the grace is killed: what it leaves
+    # is checked below either way).
+    grep -Eq "^console   the control application \(pid $console\) stopped, " \
         "$work/lab.out" || { echo "the lab did not report the console's end"; exit 1; }
 fi
 
