@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "outside/devlink/device_wire.h"
@@ -19,11 +18,6 @@ namespace {
 
 // More would only mean a client that forgot to close.
 constexpr size_t kClientsMost = 32;
-
-std::string runtimeFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && runtime[0] == '/' ? runtime : "/tmp";
-}
 
 // Besides the folder's mode: only the lab's own user (or root) is served.
 bool trustedPeer(int fd) {
@@ -42,13 +36,17 @@ bool readable(int fd) {
 
 std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& channel,
                                                    std::string& error) {
-    std::string folder = runtimeFolder() + "/w36x-lab-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        error = "cannot create a private folder for the device socket: " +
-                std::string(std::strerror(errno));
-        return nullptr;
-    }
-    const std::string path = folder + "/device";
+    auto folder = PrivateFolder::create("w36x-lab", error);
+    auto server = folder ? create(channel, *folder, error) : nullptr;
+    if (server)
+        server->ownFolder_ = std::move(folder);
+    return server;
+}
+
+std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& channel,
+                                                   const PrivateFolder& folder,
+                                                   std::string& error) {
+    const std::string path = folder.file("device");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -63,10 +61,9 @@ std::unique_ptr<DeviceServer> DeviceServer::create(devlink::DeviceChannel& chann
         if (fd >= 0)
             close(fd);
         unlink(path.c_str());
-        rmdir(folder.c_str());
         return nullptr;
     }
-    return std::unique_ptr<DeviceServer>(new DeviceServer(channel, fd, folder, path));
+    return std::unique_ptr<DeviceServer>(new DeviceServer(channel, fd, path));
 }
 
 DeviceServer::~DeviceServer() {
@@ -74,7 +71,6 @@ DeviceServer::~DeviceServer() {
         close(c);
     close(listener_);
     unlink(path_.c_str());
-    rmdir(folder_.c_str());
 }
 
 void DeviceServer::serve() {

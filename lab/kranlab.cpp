@@ -16,6 +16,8 @@
 #include "lab/adapter_readout.h"
 #include "lab/country_table.h"
 #include "lab/device_server.h"
+#include "lab/lab_console.h"
+#include "lab/lab_installation.h"
 #include "lab/lab_logon.h"
 #include "lab/lab_names.h"
 #include "lab/lab_registry.h"
@@ -30,7 +32,8 @@
 namespace {
 
 struct Options {
-    std::string registry = ":memory:";
+    // Empty: the lab's own database in its private folder, with the product installed.
+    std::string registry;
     lab::WorldOptions world = lab::builtInWorldOptions();
     // 0: live, until Ctrl-C or the seconds have passed.
     int rounds = 0;
@@ -39,6 +42,8 @@ struct Options {
     lab::LabFault fault = lab::LabFault::None;
     // The kernel's traffic through TAP interfaces instead of the lab's own frames.
     bool tap = false;
+    // The control application beside the lab, supervised by it.
+    bool console = false;
     std::string name = lab::LabNames::kDefaultPrefix;
     lab::LogonOptions logon;
 };
@@ -63,9 +68,10 @@ void usage() {
         "               [--adhoc] [--rounds N | --seconds N] [--fault KIND] [--capture FILE]\n"
         "               [--radiotap] [--loss PERCENT [--seed N]] [--tap] [--name PREFIX]\n"
         "               [--sim FILE] [--pcsc] [--logon-reject TEXT] [--logon-lifetime N]\n"
-        "               [--logon-reauth N] [--logon-resync]\n"
-        "  --registry FILE  registry database to use (default: a private in-memory one);\n"
-        "                   the adapter's values are written there when it has none\n"
+        "               [--logon-reauth N] [--logon-resync] [--console]\n"
+        "  --registry FILE  registry database to use (default: the lab's own, in its private\n"
+        "                   folder, with the product installed by the lab's installer); the\n"
+        "                   adapter's values are written there when it has none\n"
         "  --driver LIBRARY the miniport library (default: the one this build made)\n"
         "  --files DIR      where the driver finds its firmware image (default: the build's)\n"
         "  --adapters N     emulated cards, 1 to 16 (default 2): I/O 0x300, 0x340, ...,\n"
@@ -87,9 +93,12 @@ void usage() {
         "                   the kernel's traffic live instead of the lab's own frames\n"
         "  --name PREFIX    the namespaces' prefix instead of kranlab (PREFIXN, PREFIXwire);\n"
         "                   a live lab's prefix is refused\n"
+        "  --console        runs the control application (wlconsole, its three modules) beside\n"
+        "                   the live lab and ends it with the lab\n"
         "%s"
         "the first adapter's device channel is served on a socket in a private folder, its\n"
-        "path printed and in W36X_DEVICE for programs started beside the lab\n"
+        "path printed and in W36X_DEVICE for programs started beside the lab; the folder\n"
+        "also holds the lab's registry (W36X_REGISTRY) and drive C (W36X_DRIVE_C)\n"
         "exit status 0 when every adapter joined, the traffic came through (every frame;\n"
         "with a fault, frames after a reset; with --tap, whatever the kernel sent) and the\n"
         "halts left nothing held\n",
@@ -119,8 +128,11 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
         const std::string arg = argv[i];
-        if (arg == "--adhoc" || arg == "--tap" || arg == "--radiotap") {
-            (arg == "--tap" ? o.tap : arg == "--adhoc" ? o.world.adHoc : o.world.radiotap) = true;
+        if (arg == "--adhoc" || arg == "--tap" || arg == "--radiotap" || arg == "--console") {
+            (arg == "--tap"       ? o.tap
+             : arg == "--adhoc"   ? o.world.adHoc
+             : arg == "--console" ? o.console
+                                  : o.world.radiotap) = true;
             continue;
         }
         std::string* target = arg == "--registry"  ? &o.registry
@@ -160,8 +172,9 @@ bool parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    if (o.tap && o.rounds != 0) {
-        std::fprintf(stderr, "kranlab: --tap runs live; --rounds does not apply\n");
+    if ((o.tap || o.console) && o.rounds != 0) {
+        std::fprintf(stderr, "kranlab: %s runs live; --rounds does not apply\n",
+                     o.tap ? "--tap" : "--console");
         usage();
         return false;
     }
@@ -456,37 +469,46 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o))
         return 2;
 
+    std::string error;
+    const auto folder = lab::PrivateFolder::create("w36x-lab", error);
+    if (!folder) {
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+        return 1;
+    }
+    if (std::string family; o.registry.empty()) {
+        if (!lab::InstallProduct(*folder, family, error)) {
+            std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+            return 1;
+        }
+        o.registry = folder->file("registry.db");
+        std::printf("install   the product for Windows %s in drive C %s (W36X_DRIVE_C)\n",
+                    family.c_str(), folder->file("drive_c").c_str());
+    }
     if (RegistryUseDatabase(o.registry) != ERROR_SUCCESS) {
         std::fprintf(stderr, "kranlab: cannot use the registry database %s: %s\n",
                      o.registry.c_str(), RegistryLastFailure().c_str());
         return 1;
     }
     LabParameters parameters;
-    if (std::string error; !EnsureAdapterParameters(parameters, error)) {
+    if (!EnsureAdapterParameters(parameters, error)) {
         std::fprintf(stderr, "kranlab: the registry database %s: %s\n",
                      RegistryDatabasePath().c_str(), error.c_str());
         return 1;
     }
-    if (std::string error; !EnsureCountryTable(ShippedCountryTable(), error)) {
+    if (!EnsureCountryTable(ShippedCountryTable(), error)) {
         std::fprintf(stderr, "kranlab: the registry database %s: %s\n",
                      RegistryDatabasePath().c_str(), error.c_str());
         return 1;
     }
-    std::printf("registry  %s, adapter values in HKLM\\%s, countries from %s\n",
+    std::printf("registry  %s (W36X_REGISTRY), adapter values in HKLM\\%s, countries from %s\n",
                 RegistryDatabasePath().c_str(), kLabParametersKey, ShippedCountryTable().c_str());
 
     std::unique_ptr<lab::LabNames> names;
-    std::string error;
     if (o.tap && !(names = lab::LabNames::claim(o.name, error))) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
         return 1;
     }
 
-    auto folder = lab::PrivateFolder::create("w36x-lab-files", error);
-    if (!folder) {
-        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
-        return 1;
-    }
     auto sim = startSim(o.logon, *folder, error);
     if (!sim) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
@@ -513,12 +535,14 @@ int main(int argc, char** argv) {
         reportStart(i + 1, world, world.adapters()[i], parameters);
 
     devlink::DeviceChannel& first = *world.adapters().front().channel;
-    auto server = lab::DeviceServer::create(first, error);
+    auto server = lab::DeviceServer::create(first, *folder, error);
     if (!server) {
         std::fprintf(stderr, "kranlab: %s\n", error.c_str());
         return 1;
     }
     setenv("W36X_DEVICE", server->path().c_str(), 1);
+    setenv("W36X_REGISTRY", RegistryDatabasePath().c_str(), 1);
+    setenv("W36X_DRIVE_C", folder->file("drive_c").c_str(), 1);
     std::printf("device    adapter 1's device channel on %s (W36X_DEVICE)\n",
                 server->path().c_str());
     // The lab's own CommG follows the last adapter: the maker-protocol frames an adapter
@@ -558,9 +582,20 @@ int main(int argc, char** argv) {
             std::printf("logon     none: %s\n", error.c_str());
     }
     const bool traffic = connected && bound && (world.adapters().size() > 1 || o.tap);
+    std::unique_ptr<lab::LabConsole> console;
+    if (traffic && o.console &&
+        !(console = lab::LabConsole::start(*folder, server->path(), RegistryDatabasePath(), error)))
+        std::fprintf(stderr, "kranlab: %s\n", error.c_str());
+    if (console)
+        std::printf("console   the control application runs beside the lab, pid %d\n",
+                    int(console->pid()));
+    else if (o.console && !traffic)
+        std::printf("console   none: the lab does not run live\n");
     const auto serve = [&] {
         server->serve();
         refresher.poll();
+        if (console)
+            console->poll();
         if (logon)
             logon->poll();
     };
@@ -573,11 +608,17 @@ int main(int argc, char** argv) {
                     sim->path().c_str());
     if (connected && !traffic)
         std::printf("traffic   none: one adapter has no one to send to\n");
+    // A console asked for that did not start, or failed, fails the run.
+    const bool consoleSound = !(o.console && traffic) || (console && !console->failed());
+    if (const std::string stopped = console ? console->stop([&] { server->serve(); }) : "";
+        !stopped.empty())
+        std::printf("console   %s\n", stopped.c_str());
 
     CommG.attach(nullptr);
     server.reset();
     std::string report;
     const bool clean = world.halt(report);
     std::printf("halt      %s\n", report.c_str());
-    return connected && bound && delivered && clean ? 0 : 1;
+    RegistryUseDatabase(":memory:");
+    return connected && bound && delivered && clean && consoleSound ? 0 : 1;
 }

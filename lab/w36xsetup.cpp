@@ -27,6 +27,7 @@
 #include "emulator/card/card.h"
 #include "lab/country_table.h"
 #include "outside/corekit/registry_areas.h"
+#include "outside/corekit/tdbase.h"
 #include "outside/kranman/kranman.h"
 #include "platform/win32/devices/kernel_devices.h"
 #include "platform/win32/devices/ndis_kernel.h"
@@ -75,8 +76,24 @@ const std::string k2000DriverKey =
 // The installation data of settings area 0, which the diagnostics read.
 const std::string kCoreInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card";
 const std::string kScriptInstallation = "SOFTWARE\\Orvek\\W36x WLAN Card\\Installation";
-// The settings' country data, where the country table goes.
-const std::string kCountryData = RegistryAreaKey(5);
+// The global settings of settings area 1 and the country data of area 5, where the country
+// table goes.
+constexpr int kGlobalSettingsArea = 1;
+constexpr int kCountryArea = 5;
+const std::string kCountryData = RegistryAreaKey(kCountryArea);
+constexpr char kCountryKey[] = "Country/Actual";
+constexpr char kFirstCountry[] = "USA";
+constexpr std::pair<const char*, int> kGlobalDefaults[] = {
+    {"Power/Mode", 2},
+    {"Monitor/SavePos", 1},
+    {"Monitor/OnTop", 1},
+    {"Monitor/Start", 1},
+    {"TrayIcon/Always", 0},
+    {"Profiles/ControlTcpIp", 1},
+    {"Profiles/ControlLogon", 1},
+    {"Profile/HideWizardCountry", 0},
+    {"Profile/HideWizardWelcome", 0},
+};
 
 // Every key the installer writes, for the check after uninstalling.
 const std::vector<std::string> kInstalledKeys = {
@@ -93,6 +110,7 @@ const std::vector<std::string> kInstalledKeys = {
     "SOFTWARE\\ORVEK",
     "SOFTWARE\\Orvek",
     kCoreInstallation,
+    RegistryAreaKey(kGlobalSettingsArea),
     kCountryData,
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRAN",
     "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_KRANMAN",
@@ -288,6 +306,29 @@ struct Installer {
         return true;
     }
 
+    // The global settings the product starts with: the values the diagnostics repair to, and
+    // the country "USA" applied over "Default" from the country table, as the settings page
+    // applies a country. A store that holds global settings already keeps them.
+    static bool installGlobalSettings() {
+        TDBASE global("Global Settings");
+        global.Load(0, 0, kGlobalSettingsArea, "");
+        if (global.GetStr(kCountryKey))
+            return true;
+        for (const auto& [name, value] : kGlobalDefaults)
+            global.SetInt(name, value);
+        global.SetStr(kCountryKey, kFirstCountry);
+        for (const std::string country : {"Default", kFirstCountry}) {
+            TDBASE values(("Countries\\" + country).c_str());
+            if (values.Load(1, 0, kCountryArea, ("Countries\\" + country).c_str()))
+                global.Add(&values);
+        }
+        if (!global.Save()) {
+            std::fprintf(stderr, "w36xsetup: cannot write the global settings\n");
+            return false;
+        }
+        return true;
+    }
+
     bool installDriverFiles(const std::string& folder) {
         return copyTo(W36X_DRIVER_PATH, folder + "\\kran.sys") &&
                copyTo(W36X_KRANMAN_PATH, folder + "\\kranman.sys") &&
@@ -302,7 +343,7 @@ struct Installer {
             return false;
         }
         chosen = chooseSettings();
-        if (!installProgramFiles() || !installCountries())
+        if (!installProgramFiles() || !installCountries() || !installGlobalSettings())
             return false;
         switch (options.family) {
             case Family::WindowsNT4:
@@ -439,6 +480,7 @@ struct Installer {
         deleteTree(kNetworkCard);
         deleteTree("SOFTWARE\\Orvek");
         deleteTree(kCoreInstallation);
+        deleteTree(RegistryAreaKey(kGlobalSettingsArea));
         deleteTree(kCountryData);
         helpers.deployaid("ChangeFileAttrs", kBaseDirectory);
         std::error_code error;

@@ -1,9 +1,10 @@
 // wlconsole: the control application as a program. It reaches the adapter that the device
 // socket serves (--device, else W36X_DEVICE), loads the modules given (--module, repeated;
-// the build's status module by default), runs its message loop for --seconds (or until its
-// window is closed), then prints the "Status" database and, with --picture, saves its window.
-// With --web it serves its windows as a web page (web/) and prints the page's address; then
-// it runs until the window is closed, --seconds pass, or it is sent SIGINT or SIGTERM.
+// the build's status, settings and diagnostics modules by default), runs its message loop for
+// --seconds (or until its window is closed), then prints the "Status" database and, with
+// --picture, saves its window. With --web it serves its windows as a web page (web/) and prints
+// the page's address; then it runs until the window is closed, --seconds pass, or it is sent
+// SIGINT or SIGTERM.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
@@ -28,13 +29,15 @@ constexpr const char* kPrintedKeys[] = {"Profile", "Status", "Network", "OpMode"
                                         "Channel", "Speed",  "MAC",     "Signal",  "Throughput",
                                         "APIP",    "Mode",   "ScSIM",   "ScLocked"};
 
-// The status module beside this build's libwlconsole.
-std::string BuiltStatusModule() {
+constexpr const char* kBuiltModules[] = {"liblinkview.so", "libtuneview.so", "libprobeview.so"};
+
+// The module library beside this build's libwlconsole.
+std::string BuiltModule(const char* library) {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&LoadScData), &info) || !info.dli_fname)
-        return "liblinkview.so";
+        return library;
     std::string path = info.dli_fname;
-    return path.substr(0, path.rfind('/') + 1) + "liblinkview.so";
+    return path.substr(0, path.rfind('/') + 1) + library;
 }
 
 void EndOfRun(HWND, UINT, UINT_PTR, DWORD) {
@@ -49,6 +52,10 @@ void QuitOnSignals() {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The thread's message queue exists before a signal can come, so that the quit posted for
+    // a signal during the start is not lost.
+    MSG none;
+    PeekMessageA(&none, nullptr, 0, 0, PM_NOREMOVE);
     const DWORD ui = GetCurrentThreadId();
     std::thread([signals, ui] {
         int taken = 0;
@@ -107,7 +114,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.modules.empty())
-        options.modules.push_back(BuiltStatusModule());
+        for (const char* library : kBuiltModules)
+            options.modules.push_back(BuiltModule(library));
 
     QuitOnSignals();
     wlconsole::Host host(options);
