@@ -5,6 +5,7 @@
 #include "outside/corekit/message_manager.h"
 #include "outside/devlink/socket_channel.h"
 #include "outside/wlconsole/host_notifications.h"
+#include "outside/wlconsole/window_object.h"
 #include "platform/win32/kernel/clock.h"
 
 namespace wlconsole {
@@ -207,12 +208,9 @@ void Host::layout() {
 }
 
 LRESULT Host::MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    Host* host = WindowObject<Host>(window, message, lparam);
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<const CREATESTRUCTA*>(lparam)->lpCreateParams));
             return TRUE;
         case WM_TIMER:
             if (host && wparam == kPollTimer && host->refresher_ && host->refresher_->poll())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "outside/wlconsole/window_object.h"
 #include "platform/win32/windows.h"
 
 namespace wlconsole::web {
@@ -52,12 +53,9 @@ struct Box {
 };
 
 LRESULT BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* box = reinterpret_cast<Box*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* box = WindowObject<Box>(window, message, lparam);
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<const CREATESTRUCTA*>(lparam)->lpCreateParams));
             return TRUE;
         case WM_COMMAND:
             if (box && HIWORD(wparam) == BN_CLICKED)

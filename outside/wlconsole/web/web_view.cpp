@@ -4,6 +4,7 @@
 
 #include "outside/wlconsole/web/tree_json.h"
 #include "outside/wlconsole/web/view_reader.h"
+#include "outside/wlconsole/window_object.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/window_tree.h"
 #include "platform/win32/windows.h"
@@ -230,12 +231,9 @@ Delivery WebView::apply(const InputEvent& event) {
 }
 
 LRESULT WebView::PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* view = reinterpret_cast<WebView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* view = WindowObject<WebView>(window, message, lparam);
     switch (message) {
         case WM_NCCREATE:
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<const CREATESTRUCTA*>(lparam)->lpCreateParams));
             return TRUE;
         case kRefreshMessage:
             if (view)
