@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/sync_objects.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -279,6 +281,110 @@ TEST(Mutexes, AMutexWhoseOwnerEndedIsTakenAbandoned) {
     ReleaseMutex(mutex);
     CloseHandle(mutex);
     CloseHandle(other);
+}
+
+namespace {
+
+// Returns once count threads stand in the mutex's waiter queue.
+void AwaitWaiters(HANDLE mutex, size_t count) {
+    while (w32::MutexWaiters(mutex) < count)
+        std::this_thread::yield();
+}
+
+struct HandOffCase {
+    const char* name;
+    bool holder_ends;  // the holder ends its thread holding the mutex instead of releasing it
+    bool wait_any;     // the waiter waits for an unsignalled event or the mutex
+};
+
+constexpr HandOffCase kHandOffCases[] = {
+    {"released", false, false},
+    {"released to a wait for any", false, true},
+    {"abandoned", true, false},
+    {"abandoned to a wait for any", true, true},
+};
+
+}  // namespace
+
+TEST(Mutexes, AMutexLeftWhileAThreadWaitsGoesToThatThreadBeforeAnyLaterComer) {
+    for (const HandOffCase& c : kHandOffCases) {
+        SCOPED_TRACE(c.name);
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+        HANDLE event = AutoEvent();
+        HANDLE objects[] = {event, mutex};
+        const DWORD index = c.wait_any ? 1 : 0;
+        HANDLE held = ManualEvent();
+        HANDLE go = ManualEvent();
+        HANDLE checked = ManualEvent();
+        DWORD holder_again = WAIT_TIMEOUT;
+        std::thread holder([&] {
+            EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+            SetEvent(held);
+            WaitForSingleObject(go, INFINITE);
+            if (c.holder_ends)
+                return;
+            EXPECT_TRUE(ReleaseMutex(mutex));
+            holder_again = WaitForSingleObject(mutex, 0);
+        });
+        WaitForSingleObject(held, INFINITE);
+        DWORD waited = WAIT_FAILED;
+        std::thread waiter([&] {
+            waited = c.wait_any ? WaitForMultipleObjects(2, objects, FALSE, INFINITE)
+                                : WaitForSingleObject(mutex, INFINITE);
+            WaitForSingleObject(checked, INFINITE);
+            EXPECT_TRUE(ReleaseMutex(mutex));
+        });
+        AwaitWaiters(mutex, 1);
+        SetEvent(go);
+        holder.join();
+        EXPECT_EQ(holder_again, WAIT_TIMEOUT);
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);  // the waiter's, taken or not yet
+        SetEvent(checked);
+        waiter.join();
+        EXPECT_EQ(waited, (c.holder_ends ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + index);
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        for (HANDLE h : {mutex, event, held, go, checked})
+            CloseHandle(h);
+    }
+}
+
+TEST(Mutexes, WaitersTakeAMutexInTheOrderTheyCame) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    std::mutex order_lock;
+    std::vector<int> order;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&, i] {
+            EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+            {
+                std::lock_guard guard(order_lock);
+                order.push_back(i);
+            }
+            EXPECT_TRUE(ReleaseMutex(mutex));
+        });
+        AwaitWaiters(mutex, size_t(i) + 1);
+    }
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(w32::MutexWaiters(mutex), 0u);
+    CloseHandle(mutex);
+}
+
+TEST(Mutexes, AWaiterThatTimesOutLeavesTheQueue) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    DWORD other = 0;
+    std::thread([&] { other = WaitForSingleObject(mutex, 20); }).join();
+    EXPECT_EQ(other, WAIT_TIMEOUT);
+    EXPECT_EQ(w32::MutexWaiters(mutex), 0u);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    std::thread([&] {
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // nobody stands ahead
+        EXPECT_TRUE(ReleaseMutex(mutex));
+    }).join();
+    CloseHandle(mutex);
 }
 
 TEST_F(ManualClock, AWaitTimesOutWhenTheClockHasMovedItsTimeout) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/sync.h"
@@ -21,7 +22,20 @@ class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
   public:
     static constexpr HandleType kType = HandleType::Mutex;
     Mutex() : Waitable(kType) { free_.Raise(); }
-    bool Signalled(DWORD thread) override { return owner_ == 0 || owner_ == thread; }
+    // A free mutex goes to the longest-waiting thread of a wait for any object: a thread that
+    // releases it and waits again queues behind those waiting already. A wait for all objects
+    // does not queue (it cannot take one object before the others), so it takes a free mutex
+    // only while no such thread waits.
+    bool Signalled(DWORD thread) override {
+        if (owner_ == thread)
+            return true;
+        return owner_ == 0 && (waiters_.empty() || waiters_.front() == thread);
+    }
+    void AddWaiter(DWORD thread) override {
+        if (std::find(waiters_.begin(), waiters_.end(), thread) == waiters_.end())
+            waiters_.push_back(thread);
+    }
+    void RemoveWaiter(DWORD thread) override { std::erase(waiters_, thread); }
     void Take(DWORD thread) override {
         if (owner_ == 0) {
             free_.Lower();
@@ -51,11 +65,13 @@ class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
         });
     }
     DWORD owner() const { return owner_; }
+    size_t waiters() const { return waiters_.size(); }
 
   private:
     DWORD owner_ = 0;
     LONG count_ = 0;
     bool abandoned_ = false;
+    std::deque<DWORD> waiters_;
     WakeFlag free_;
 };
 
@@ -69,6 +85,15 @@ HeldMutexes::~HeldMutexes() {
 }
 
 }  // namespace
+
+size_t MutexWaiters(HANDLE handle) {
+    std::shared_ptr<Mutex> mutex = FindObject<Mutex>(handle);
+    if (!mutex)
+        return 0;
+    std::lock_guard guard(DispatcherLock());
+    return mutex->waiters();
+}
+
 }  // namespace w32
 
 using namespace w32;

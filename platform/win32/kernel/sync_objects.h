@@ -27,7 +27,14 @@ class Waitable : public KernelObject {
     virtual int WakeDescriptor() const = 0;
     // With the dispatcher lock held: descriptors whose readiness may signal the object.
     virtual void AddSources(std::vector<int>& /*descriptors*/) {}
+    // With the dispatcher lock held: thread starts or ends a wait that takes the first signalled
+    // of its objects (an object handed over in order keeps its waiters in a queue).
+    virtual void AddWaiter(DWORD /*thread*/) {}
+    virtual void RemoveWaiter(DWORD /*thread*/) {}
 };
+
+// How many threads stand in a mutex's waiter queue (0 for any other handle).
+W32API size_t MutexWaiters(HANDLE mutex);
 
 // An eventfd that is readable while raised.
 class WakeFlag {

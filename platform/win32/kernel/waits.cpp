@@ -54,6 +54,42 @@ class Deadline {
     std::unique_ptr<ClockWatch> watch_;
 };
 
+// A wait for any object stands in the waiter queues of its objects from its first look until it
+// ends.
+class WaiterQueues {
+  public:
+    WaiterQueues(const std::vector<std::shared_ptr<Waitable>>& objects, DWORD thread)
+        : objects_(objects), thread_(thread) {}
+    ~WaiterQueues() {
+        if (!joined_)
+            return;
+        std::lock_guard guard(DispatcherLock());
+        Leave();
+    }
+    WaiterQueues(const WaiterQueues&) = delete;
+    WaiterQueues& operator=(const WaiterQueues&) = delete;
+    // With the dispatcher lock held.
+    void Join() {
+        if (joined_)
+            return;
+        for (const auto& object : objects_)
+            object->AddWaiter(thread_);
+        joined_ = true;
+    }
+    void Leave() {
+        if (!joined_)
+            return;
+        for (const auto& object : objects_)
+            object->RemoveWaiter(thread_);
+        joined_ = false;
+    }
+
+  private:
+    const std::vector<std::shared_ptr<Waitable>>& objects_;
+    const DWORD thread_;
+    bool joined_ = false;
+};
+
 // Under the dispatcher lock: takes what the wait asks for and gives its result, or nothing yet;
 // fills sleep_on with the descriptors to sleep on otherwise.
 std::optional<DWORD> TryTake(const std::vector<std::shared_ptr<Waitable>>& objects, bool wait_all,
@@ -110,13 +146,18 @@ DWORD WaitForObjectsOrDescriptor(DWORD count, const HANDLE* handles, BOOL wait_a
     }
     const DWORD thread = GetCurrentThreadId();
     Deadline deadline(timeout);
+    WaiterQueues queues(objects, thread);
     std::vector<int> sleep_on;
     std::vector<pollfd> descriptors;
     for (;;) {
         {
             std::lock_guard guard(DispatcherLock());
-            if (std::optional<DWORD> result = TryTake(objects, wait_all, thread, sleep_on))
+            if (!wait_all)
+                queues.Join();
+            if (std::optional<DWORD> result = TryTake(objects, wait_all, thread, sleep_on)) {
+                queues.Leave();
                 return *result;
+            }
         }
         descriptors.clear();
         if (descriptor >= 0) {
