@@ -75,6 +75,13 @@ void LogOnAgain(Caller& c) {
     LogOn(c);
 }
 
+// Returns once the progress of value has come.
+void WaitForProgress(Caller& c, uint32_t value) {
+    while (c.window.events.empty() ||
+           c.window.events.back() != Events::value_type{AUTHEV_PROGRESS, value})
+        ASSERT_TRUE(c.window.WaitFor(AUTHEV_PROGRESS));
+}
+
 // The phase's requests go unanswered.
 AgentBehaviour& Silent(AgentBehaviour& behaviour, AgentPhase phase) {
     behaviour.Phase(phase).silentFirst = 100;
@@ -132,6 +139,26 @@ const PcscCase kCases[] = {
      {Heard::Identity, Heard::Start, Heard::Challenge, Heard::Deregistration, Heard::Deregistration,
       Heard::Deregistration, Heard::Deregistration, Heard::Identity, Heard::Start,
       Heard::Challenge}},
+
+    {"ACancelWhileTheCardRunsTheRandsStartsOverWithoutAChallengeResponse",
+     nullptr,
+     {},
+     [](Caller& c) {
+         c.control.Connect();
+         WaitForProgress(c, 40);  // the agent's RANDs are on their way to the card
+         c.control.Cancel();      // lands as soon as the card's job under way ends
+         ASSERT_TRUE(c.window.WaitFor(AUTHEV_AGENT_FOUND));
+         // How many RANDs the card finished before the cancel landed is the card's timing.
+         std::erase(c.window.events, Events::value_type{AUTHEV_PROGRESS, 60});
+         LogOn(c);
+     },
+     joined({{{AUTHEV_AUTH_STARTED, 0},
+              {AUTHEV_PROGRESS, 20},
+              {AUTHEV_PROGRESS, 40},
+              {AUTHEV_CANCELLED, 0},
+              {AUTHEV_AGENT_FOUND, 0}},
+             kLogOn}),
+     {Heard::Identity, Heard::Start, Heard::Identity, Heard::Start, Heard::Challenge}},
 
     {"AWindowThatRefusesMessagesForAWhileGetsThemAllInOrder",
      nullptr,
