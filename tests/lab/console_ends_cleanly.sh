@@ -20,8 +20,7 @@ if [[ $mode == tap ]]; then
     args+=(--tap --name "$p")
 fi
 
-"$kranlab" "${args[@]}" >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" "${args[@]}"
 wait_for '^console   the control application runs beside the lab, pid' "$work/lab.out"
 console=$(sed -n 's/^console   the control application runs beside the lab, pid \([0-9]*\)$/\1/p' \
     "$work/lab.out")

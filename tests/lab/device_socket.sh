@@ -23,8 +23,7 @@ served() {
 for mode in infrastructure adhoc; do
     args=(--adapters 3 --seconds 60)
     [[ $mode == adhoc ]] && args+=(--adhoc)
-    "$kranlab" "${args[@]}" >"$work/lab.out" 2>&1 &
-    lab=$!
+    start_lab "$work/lab.out" "$kranlab" "${args[@]}"
     wait_for '^live' "$work/lab.out"
     socket=$(sed -n 's/^device .* on \(.*\) (W36X_DEVICE)$/\1/p' "$work/lab.out")
     [[ -S $socket ]] || { echo "no socket at '$socket'"; cat "$work/lab.out"; exit 1; }

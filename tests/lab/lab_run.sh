@@ -8,6 +8,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Starts the lab in the background with its output in OUT: start_lab OUT COMMAND...
+# The file is emptied before the start, so a wait never reads an earlier run's output while
+# the new process has yet to open it.
+start_lab() {
+    local out=$1
+    shift
+    : >"$out"
+    "$@" >"$out" 2>&1 &
+    lab=$!
+}
+
 # Waits up to 20 s for the pattern in the file.
 wait_for() {
     for _ in $(seq 200); do

@@ -50,9 +50,8 @@ expect() {  # pattern, file
 }
 
 if [[ $mode == pcsc ]]; then
-    "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" --pcsc --seconds 120 \
-        >"$work/lab.out" 2>&1 &
-    lab=$!
+    start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" \
+        --pcsc --seconds 120
     wait_for '^logon     AUTHEV_CONNECTED' "$work/lab.out"
     daemon=$(sed -n 's/^pcscd     a private pcscd with the SIM in its reader, in \(.*\)$/\1/p' "$work/lab.out")
     [[ -S $daemon/run/pcscd.comm ]] || { echo "no daemon in '$daemon'"; exit 1; }
@@ -67,9 +66,8 @@ if [[ $mode == pcsc ]]; then
     exit 0
 fi
 
-"$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" --logon-lifetime 6 \
-    --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" \
+    --logon-lifetime 6 --capture "$work/air.pcap" --seconds 120
 wait_for '^logon     AUTHEV_CONNECTED' "$work/lab.out"
 # The refresh: a registration after the challenge's.
 wait_for '^agent     registration from 10.36.0.1 lifetime 60 answered' "$work/lab.out"
@@ -110,9 +108,8 @@ done
 
 # The agent refuses the challenge: the number in its text is the failure. The lab runs while
 # tshark reads the first capture.
-"$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" --logon-reject "77 subscriber barred" \
-    --capture "$work/refused.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --adapters 1 --sim "$work/sim.card" \
+    --logon-reject "77 subscriber barred" --capture "$work/refused.pcap" --seconds 120
 
 lua=(-X "lua_script:$dissector")
 malformed() { tshark "${lua[@]}" -n -r "$1" -Y '_ws.malformed || _ws.expert.severity == error' 2>/dev/null | wc -l; }

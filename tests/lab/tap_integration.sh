@@ -27,8 +27,7 @@ p=ti$$
 ip netns add "${p}1"
 trap 'ip netns del "${p}1" 2>/dev/null || true; cleanup' EXIT
 
-"$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120 >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120
 wait_for '^live' "$work/lab.out"
 status=0
 "$kranlab" --tap --name "$p" --seconds 1 >"$work/second.out" 2>&1 || status=$?
@@ -68,8 +67,7 @@ echo "capture: $frames frames, $icmp ICMP, $udp_frames of the transfer, $malform
 ((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0)) || exit 1
 
 # The first card goes at the second hang check (4 s) and is back after the fourth (8 s).
-"$kranlab" --tap --name "$p" --fault removal --seconds 60 >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --fault removal --seconds 60
 wait_for '^live' "$work/lab.out"
 wait_for '^adapter 1 not-ready' "$work/lab.out"
 for _ in $(seq 40); do

@@ -8,8 +8,7 @@ kranlab=$1
 console=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../lab/lab_run.sh"
 
-"$kranlab" --adapters 2 --seconds 60 >"$work/lab.out" 2>&1 &
-lab=$!
+start_lab "$work/lab.out" "$kranlab" --adapters 2 --seconds 60
 wait_for '^live' "$work/lab.out"
 socket=$(sed -n 's/^device .* on \(.*\) (W36X_DEVICE)$/\1/p' "$work/lab.out")
 [[ -S $socket ]] || { echo "no socket at '$socket'"; cat "$work/lab.out"; exit 1; }
