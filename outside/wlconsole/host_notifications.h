@@ -26,6 +26,7 @@ enum HostNotification : uint32_t {
     HN_ROAMING = 0x1420,            // roaming to another access point
     HN_LEFT = 0x1421,               // the card left the network
     HN_SMART_CARD_OPENED = 0x4405,  // wParam profiles, lParam WEP keys read from the card
-    HN_SMART_CARD_CLOSED = 0x4406,
+    HN_SMART_CARD_CHANGED = 0x4406,  // the card's data changed: the pages read it again
+    HN_SMART_CARD_CLOSED = 0x4407,   // the card's data was put away
     HN_TCPIP_UPDATED = 0x4408,
 };
