@@ -11,6 +11,7 @@
 #include "chipcard/resources.h"
 #include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
+#include "lab/slot_sim.h"
 #include "modules/linkview/resource_ids.h"
 #include "outside/corekit/message_manager.h"
 #include "outside/devlink/kran_comm.h"
@@ -99,6 +100,28 @@ class SmartCardPageTest : public status_test::StatusModuleTest {
         person.type(dialog, digits);
         person.press(VK_RETURN);
         person.awaitGone(dialog);
+    }
+
+    // The unblock dialog, its attempts line and the card agreeing on the PUK's tries: the PUK,
+    // the new PIN and its confirmation.
+    void answerUnblock(const std::string& puk, const std::string& now, int attemptsLeft) {
+        HWND dialog = person.awaitWindow("Unblock PIN Code");
+        EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
+                  "Attempts left: " + std::to_string(attemptsLeft));
+        EXPECT_EQ(card().puk->triesLeft, attemptsLeft);
+        const std::string fields[] = {puk, now, now};
+        for (size_t i = 0; i < 3; ++i) {
+            if (i > 0)
+                person.press(VK_TAB);
+            person.type(dialog, fields[i]);
+        }
+        person.press(VK_RETURN);
+        person.awaitGone(dialog);
+    }
+
+    // The fields the card's directory fills: created by, created, description.
+    std::vector<std::string> cardRecord() const {
+        return {text(1, IDC_SC_CREATED_BY), text(1, IDC_SC_CREATED), text(1, IDC_SC_COMMENT)};
     }
 
     // The change dialog: the old PIN, the new one and its confirmation.
@@ -252,6 +275,57 @@ TEST_F(SmartCardPageTest, LockingForgetsThePinAndUnlockingAsksForIt) {
     expectButtons(kLock, kDisable, kChange);
     EXPECT_EQ(card().pin->triesLeft, 3);
     EXPECT_EQ(host->status().GetInt("ScLocked"), 0);
+}
+
+// A PIN without tries left: unlocking takes the unblock dialog, where a wrong PUK counts down
+// and the right one sets the new PIN.
+TEST_F(SmartCardPageTest, UnlockingWithABlockedPinGoesThroughTheUnblockDialog) {
+    startWithCard("kind gsm\npin 1234 0 3\npuk 12345678 10 10\n");
+    W36X_REQUIRE_CARD();
+    expectButtons(kLock, kDisable, kChange);
+    press(IDC_LOCK);
+    expectButtons(kUnlock, Off(kDisable), Off(kChange));
+
+    press(IDC_LOCK, [&] {
+        answerUnblock("87654321", "4321", 10);
+        answerUnblock("12345678", "4321", 9);
+    });
+    const auto boxes = person.responder.message_boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().text, "The PIN code is blocked.");
+    EXPECT_EQ(code(card()), "4321");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
+    EXPECT_EQ(text(1, IDC_SC_PIN_STATUS), "Unlocked");
+    expectButtons(kLock, kDisable, kChange);
+
+    // The new PIN is the one known now: the change dialog takes it as the old one.
+    press(IDC_CHANGE_PIN, [&] { answerChange("4321", "2468"); });
+    EXPECT_EQ(code(card()), "2468");
+}
+
+// The lab's SIM holds a record directory: unlocking reads it into the card fields and the
+// History, locking empties the fields again.
+TEST_F(SmartCardPageTest, UnlockingReadsTheCardsDirectoryAndLockingForgetsIt) {
+    startWithCard(lab::kLabSimCardFile);
+    W36X_REQUIRE_CARD();
+    const auto before = card();
+    const std::vector<std::string> none{"", "", ""};
+    EXPECT_EQ(cardRecord(), none) << "nothing is read without the PIN";
+
+    press(IDC_LOCK);
+    press(IDC_LOCK, [&] { answerPin("1234", 3); });
+    EXPECT_EQ(cardRecord(),
+              (std::vector<std::string>{"Lab administrator", "2026-11-02",
+                                        "Profiles and a personal key for the lab's networks."}));
+    EXPECT_EQ(history().front(), "Smart card opened. Profiles: 2, WEP keys: 1");
+    EXPECT_TRUE(w32::SaveWindowPicture(
+        host->window(), status_test::PictureFolder() + "/status_smart_card_directory.png"));
+
+    press(IDC_LOCK);
+    EXPECT_EQ(cardRecord(), none);
+    EXPECT_STREQ(host->status().GetStr("ScComment"), "");
+    EXPECT_EQ(card().sms, before.sms) << "reading changed no record";
 }
 
 }  // namespace
