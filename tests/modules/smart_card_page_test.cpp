@@ -4,64 +4,23 @@
 // with what the page says.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <future>
-
-#include "chipcard/pin.h"
-#include "chipcard/resources.h"
-#include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
 #include "lab/slot_sim.h"
-#include "modules/linkview/resource_ids.h"
-#include "outside/corekit/message_manager.h"
 #include "outside/devlink/kran_comm.h"
-#include "tests/chipcard/person.h"
-#include "tests/modules/status_fixture.h"
+#include "tests/modules/smart_card_fixture.h"
 #include "tests/sim/private_pcscd.h"
 
 namespace {
 
 using namespace linkview;
-using status_test::FakeAdapter;
+using namespace smart_card_test;
 
 // A SIM asking for its PIN, with a short message the directory must leave alone.
 const char* const kSim =
     "kind gsm\npin 1234\npuk 12345678\nsms-records 10\nsms 1 01 07 91 44 97 00 00 00 F1\n";
 
-struct Shown {
-    std::string text;
-    bool enabled;
-    bool operator==(const Shown&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Shown& s) {
-    return out << '"' << s.text << "\" " << (s.enabled ? "enabled" : "disabled");
-}
-
-const Shown kLock{"&Lock Smart Card", true};
-const Shown kUnlock{"Un&lock Smart Card", true};
-const Shown kDisable{"Disable &PIN Code Request", true};
-const Shown kEnable{"&Enable PIN Code Request", true};
-const Shown kChange{"&Change PIN Code...", true};
-
-Shown Off(Shown s) {
-    s.enabled = false;
-    return s;
-}
-
-class SmartCardPageTest : public status_test::StatusModuleTest {
+class SmartCardPageTest : public smart_card_test::SmartCardPageFixture {
   protected:
-    void SetUp() override {
-        StatusModuleTest::SetUp();
-        // The person answers the message boxes; chipcard forgets any PIN of an earlier test.
-        w32::SetResponder(&person.responder);
-        SCPinLockPin();
-    }
-    void TearDown() override {
-        StatusModuleTest::TearDown();
-        SCI_CloseSession();
-    }
-
     // The daemon with the card, the host over an adapter without a reader, the page shown.
     void startWithCard(const std::string& card) {
         pcscd = std::make_unique<test::PrivatePcscd>(std::vector<std::string>{card});
@@ -73,96 +32,13 @@ class SmartCardPageTest : public status_test::StatusModuleTest {
         settle();
     }
 
-    // Presses a button of the page; meanwhile the person does their part on a thread of their
-    // own. Should they fail, any dialog left open is closed as the library allows, so the
-    // page's thread comes back.
-    void press(
-        int control, const std::function<void()>& part = [] {}) {
-        auto acting = std::async(std::launch::async, [&] {
-            part();
-            if (HasFailure())
-                for (int i = 0; i < 20; ++i)
-                    MsgManG.Publish(SC_PIN_BUS_TOPIC, SC_PIN_BUS_MESSAGE, WM_CLOSE, 0, 0);
-        });
-        w32::Click(GetDlgItem(page(1), control));
-        w32::RunMessagesUntilIdle();
-        acting.get();
-        settle();
-    }
-
-    // The PIN dialog, its attempts line and the card agreeing on the tries, answered with the
-    // digits.
-    void answerPin(const std::string& digits, int attemptsLeft) {
-        HWND dialog = person.awaitWindow("Enter PIN Code");
-        EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
-                  "Attempts left: " + std::to_string(attemptsLeft));
-        EXPECT_EQ(card().pin->triesLeft, attemptsLeft);
-        person.type(dialog, digits);
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
-    }
-
-    // The unblock dialog, its attempts line and the card agreeing on the PUK's tries: the PUK,
-    // the new PIN and its confirmation.
-    void answerUnblock(const std::string& puk, const std::string& now, int attemptsLeft) {
-        HWND dialog = person.awaitWindow("Unblock PIN Code");
-        EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
-                  "Attempts left: " + std::to_string(attemptsLeft));
-        EXPECT_EQ(card().puk->triesLeft, attemptsLeft);
-        const std::string fields[] = {puk, now, now};
-        for (size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                person.press(VK_TAB);
-            person.type(dialog, fields[i]);
-        }
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
-    }
-
-    // The fields the card's directory fills: created by, created, description.
-    std::vector<std::string> cardRecord() const {
-        return {text(1, IDC_SC_CREATED_BY), text(1, IDC_SC_CREATED), text(1, IDC_SC_COMMENT)};
-    }
-
-    // The change dialog: the old PIN, the new one and its confirmation.
-    void answerChange(const std::string& old, const std::string& now) {
-        HWND dialog = person.awaitWindow("Change PIN Code");
-        const std::string fields[] = {old, now, now};
-        for (size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                person.press(VK_TAB);
-            person.type(dialog, fields[i]);
-        }
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
-    }
-
-    Shown shown(int control) const {
-        const w32::WindowNode t = tree();
-        const w32::WindowNode* n = t.FindId(control);
-        return n ? Shown{n->text, n->enabled} : Shown{"(none)", false};
-    }
-    void expectButtons(const Shown& lock, const Shown& pinRequest, const Shown& change) {
-        EXPECT_EQ(shown(IDC_LOCK), lock);
-        EXPECT_EQ(shown(IDC_PIN_REQUEST), pinRequest);
-        EXPECT_EQ(shown(IDC_CHANGE_PIN), change);
-    }
-
-    emulator::sim::CardDescription card() const {
+    emulator::sim::CardDescription card() const override {
         std::string error;
         auto d = emulator::sim::parseCardFile(pcscd->cardFile(0), error);
         EXPECT_TRUE(d) << error;
         return d.value_or(emulator::sim::CardDescription{});
     }
-    static std::string code(const emulator::sim::CardDescription& d) {
-        const auto& v = d.pin->value;
-        const uint8_t padding = emulator::sim::codePadding(d.kind);
-        return std::string(v.begin(), std::find(v.begin(), v.end(), padding));
-    }
-
-    test::Person person;
     std::unique_ptr<test::PrivatePcscd> pcscd;
-    FakeAdapter adapter;
 };
 
 #define W36X_REQUIRE_CARD()                        \
