@@ -29,13 +29,13 @@ void CheckCardRecord(std::span<const uint8_t> record) {
                   read->comment.size() <= wlconsole::kCommentRoom,
               "every text within its room");
     std::string whole = read->date + '\0' + read->user + '\0' + read->comment + '\0';
-    FuzzCheck(whole.size() == record.size() && std::equal(whole.begin(), whole.end(),
-                                                          record.begin()),
-              "the three texts are the whole record");
+    FuzzCheck(
+        whole.size() == record.size() && std::equal(whole.begin(), whole.end(), record.begin()),
+        "the three texts are the whole record");
     for (const std::string* text : {&read->date, &read->user})
-        FuzzCheck(std::all_of(text->begin(), text->end(),
-                              [](char c) { return c >= 0x20 && c < 0x7F; }),
-                  "date and creator are printable");
+        FuzzCheck(
+            std::all_of(text->begin(), text->end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+            "date and creator are printable");
 }
 
 }  // namespace
@@ -61,12 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<Bytes> FuzzSeeds() {
     using namespace std::string_literals;
     Bytes lab;
-    for (const Bytes& e : {Entry(0x0001, "2026-11-02\0Lab administrator\0Two profiles\0"s),
-                           Entry(0x0101, "LabNet"), Entry(0x0102, "LabAdHoc"),
-                           Entry(0x0201, "LabKey")})
+    for (const Bytes& e :
+         {Entry(0x0001, "2026-11-02\0Lab administrator\0Two profiles\0"s), Entry(0x0101, "LabNet"),
+          Entry(0x0102, "LabAdHoc"), Entry(0x0201, "LabKey")})
         lab.insert(lab.end(), e.begin(), e.end());
     lab.push_back('T');
     const std::string record = "d\0u\0line\r\nline\0"s;
-    return {lab, Bytes(record.begin(), record.end()), Bytes{'T'},
-            Entry(0x0001, "\0\0\0"s)};
+    return {lab, Bytes(record.begin(), record.end()), Bytes{'T'}, Entry(0x0001, "\0\0\0"s)};
 }

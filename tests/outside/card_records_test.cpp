@@ -15,8 +15,7 @@ using wlconsole::ParseCardRecord;
 using wlconsole::SummariseDirectory;
 
 std::optional<CardCreation> Parse(const std::string& record) {
-    return ParseCardRecord(
-        {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
+    return ParseCardRecord({reinterpret_cast<const uint8_t*>(record.data()), record.size()});
 }
 
 TEST(CardRecord, IsTakenWholeOrRefusedWhole) {
