@@ -219,13 +219,15 @@ def main():
             out.text = texts.map((t) => t.textContent).filter((t) => t.length > 60).join(' ');
             return out;"""
         labels = ["Software", "General settings", "Profiles", "Wireless LAN drivers"]
+        # The run has ended when its first result is in and the button reads Start again (it
+        # reads Stop from the click on).
         results = wait_for("the diagnostics' results", lambda: (
-            find(labelled("button", "Start") + "[not(contains(@class,'disabled'))]") and
+            not find(labelled("button", "Stop")) and
             (lambda r: r if r["text"] and r["Software"] not in (None, "-") else None)(
                 driver.execute_script(read_results, labels))), 60)
         shot("diagnostics")
         print("diagnostics: " + json.dumps(results))
-        assert results["Software"] == "OK", "the installer's files check out"
+        assert all(results[label] == "OK" for label in labels), "the installation checks out"
 
         # The SIM: locked, then unlocked with its PIN typed into the PIN dialog.
         click("//div[contains(@class,'tab') and normalize-space(.)='Status']", "the status tab")
