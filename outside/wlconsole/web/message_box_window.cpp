@@ -55,8 +55,6 @@ struct Box {
 LRESULT BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* box = WindowObject<Box>(window, message, lparam);
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
         case WM_COMMAND:
             if (box && HIWORD(wparam) == BN_CLICKED)
                 box->answer = LOWORD(wparam);

@@ -233,8 +233,6 @@ Delivery WebView::apply(const InputEvent& event) {
 LRESULT WebView::PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* view = WindowObject<WebView>(window, message, lparam);
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
         case kRefreshMessage:
             if (view)
                 view->refresh();
