@@ -361,8 +361,19 @@ TEST_F(WebConsoleTest, AMessageBoxShowsItsIconOnThePageAsTheWindowSystemDrawsIt)
                  {MB_OK, "none"}};
     std::set<std::string> pictures;
     for (const Case& c : cases) {
+        // The window system's picture of the box, saved from inside its loop for a person.
+        static std::string path;
+        static std::atomic<bool> pictured;
+        path = std::string(W36X_PICTURE_DIR) + "/web_message_box_" + c.name + ".png";
+        pictured = false;
+        std::filesystem::create_directories(W36X_PICTURE_DIR);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND box = FindWindowA(nullptr, "PIN");
+            if (box && !pictured && w32::SaveWindowPicture(box, path))
+                pictured = true;
+        });
         // The picture the page shows in the box (the part of the tree after its caption), and
-        // its bytes; then Enter answers the box.
+        // its bytes; then, once the box's picture is saved, Enter answers the box.
         auto person = std::async(std::launch::async, [&] {
             std::string tree;
             for (int i = 0; i < 500 && tree.find("Card blocked") == std::string::npos; ++i) {
@@ -376,21 +387,14 @@ TEST_F(WebConsoleTest, AMessageBoxShowsItsIconOnThePageAsTheWindowSystemDrawsIt)
                 picture = m[1];
                 png = web_test::Get(port, withToken("/picture/" + picture + ".png")).body;
             }
+            for (int i = 0; i < 500 && !pictured; ++i)
+                std::this_thread::sleep_for(10ms);
             web_test::Post(port, withToken("/input"), "kind=key&key=Enter");
             return std::make_pair(picture, png);
         });
-        // The window system's picture of the box, saved from inside its loop for a person.
-        static std::string saved;
-        saved = std::string(W36X_PICTURE_DIR) + "/web_message_box_" + c.name + ".png";
-        std::filesystem::create_directories(W36X_PICTURE_DIR);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-            HWND box = FindWindowA(nullptr, "PIN");
-            if (box && !saved.empty() && w32::SaveWindowPicture(box, saved))
-                saved.clear();
-        });
         EXPECT_EQ(MessageBoxA(form, "Card blocked: enter the PUK.", "PIN", MB_OK | c.icon), IDOK);
         KillTimer(nullptr, timer);
-        EXPECT_TRUE(saved.empty()) << "no picture of the " << c.name << " box";
+        EXPECT_TRUE(pictured) << "no picture of the " << c.name << " box";
         const auto [picture, png] = person.get();
         if (c.icon == MB_OK) {
             EXPECT_TRUE(picture.empty()) << "a box without an icon shows none";
