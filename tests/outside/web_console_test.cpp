@@ -245,15 +245,22 @@ TEST_F(WebConsoleTest, ThePagesInputReachesTheControlsAsAPersonsWould) {
 TEST_F(WebConsoleTest, APasswordFieldsTextNeverReachesThePage) {
     std::promise<void> done;
     std::string events;
+    std::atomic<bool> shown{false};
     // The event stream, read as the page reads it, the whole time.
     std::thread reader([&] {
         web_test::Stream(port, withToken("/events"), [&](const char* data, size_t size) {
             events.append(data, size);
+            shown = events.find("\n\n") != std::string::npos;
             return events.find("\"length\":4") == std::string::npos;
         });
         done.set_value();
     });
     auto finished = done.get_future();
+    // The page clicks the field once it was shown it.
+    for (int i = 0; i < 5000 && !shown; ++i) {
+        w32::RunMessagesUntilIdle();
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(post("kind=click&window=" + std::to_string(handle(kPin)) + "&x=5&y=5"), 204);
     EXPECT_EQ(post(std::string("kind=text&text=") + kPinDigits), 204);
     while (finished.wait_for(1ms) != std::future_status::ready)
