@@ -2,7 +2,8 @@
 """The console in a browser, against the lab: headless Chromium opens the page wlconsole --web
 prints, switches tabs, reads "LabNet" on the status page, changes a setting and applies it
 (answering the confirmation), runs the diagnostics and reads the result, and unlocks the SIM
-by typing its PIN into the PIN dialog. It saves a screenshot of each step, and measures the
+by typing its PIN into the PIN dialog, selects a row of the history's table and double-clicks
+another. It saves a screenshot of each step, and measures the
 update latency (a change of the windows until the page drew it) and the CPU the lab and the
 console use while the page is open and idle.
 
@@ -248,6 +249,30 @@ def main():
         wait_for("the lock button again", lambda: find(lock))
         wait_for("Unlocked", lambda: find(labelled("text", "Unlocked")))
         shot("smart_card")
+
+        # The history: a report view drawn as a table, a row selected by a click on it, and a
+        # double click sent as the window system expects it (a click, then its second press).
+        click("//div[contains(@class,'tab') and normalize-space(.)='History']", "the history tab")
+        table = "//div[contains(concat(' ', @class, ' '), ' table ')]/table"
+        wait_for("the history's table", lambda: find(table + "/thead/tr[th[1]='Time' and th[2]='Event']"))
+        rows = wait_for("the history's entries", lambda: driver.find_elements(By.XPATH, table + "/tbody/tr"))
+        row = rows[-1]
+        row.click()
+        wait_for("the row clicked selected", lambda: find(table + "/tbody/tr[%d][contains(@class,'selected')]" % len(rows)))
+        driver.execute_script("""
+            window.sentInput = [];
+            const send = window.fetch;
+            window.fetch = (url, options) => {
+              if (String(url).includes('input')) window.sentInput.push(String(options.body));
+              return send(url, options);
+            };""")
+        ActionChains(driver).double_click(find(table + "/tbody/tr[1]")).perform()
+        wait_for("the first row selected", lambda: find(table + "/tbody/tr[1][contains(@class,'selected')]"))
+        sent = wait_for("the double click sent", lambda: (lambda s: s if len(s) >= 2 else None)(
+            driver.execute_script("return window.sentInput")))
+        kinds = [dict(f.split("=", 1) for f in body.split("&"))["kind"] for body in sent]
+        assert kinds == ["click", "doubleclick"], "a double click went as " + str(kinds)
+        shot("history")
 
         # Idle with the status page open: what the lab and the console spend.
         click("//div[contains(@class,'tab') and normalize-space(.)='General']", "the general page")

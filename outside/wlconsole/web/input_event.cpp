@@ -113,14 +113,13 @@ std::optional<InputEvent> ParseInputEvent(std::string_view body, std::string& er
     long window = 0, x = 0, y = 0, item = 0, modifiers = 0;
     switch (event.kind) {
         case InputEvent::Kind::Click:
+        case InputEvent::Kind::DoubleClick:
             if (!Number(*form, "x", -4096, 4096, x) || !Number(*form, "y", -4096, 4096, y)) {
                 error = "a click needs x and y within -4096 to 4096";
                 return std::nullopt;
             }
             event.x = static_cast<int>(x);
             event.y = static_cast<int>(y);
-            [[fallthrough]];
-        case InputEvent::Kind::DoubleClick:
             if (!Number(*form, "window", 1, UINT32_MAX, window)) {
                 error = "a click needs the window's number";
                 return std::nullopt;
