@@ -35,6 +35,8 @@ const struct {
 };
 
 constexpr const char kToolPrefix[] = "w36xlogon: ";
+// What simagent says once its socket is bound; a solicitation before it would go unheard.
+constexpr const char kAgentListening[] = "simagent: listening on ";
 
 void waitEnded(ChildProcess& program) {
     const auto until = Clock::now() + kEndWait;
@@ -129,6 +131,8 @@ void LabLogon::show(const char* tag, ChildProcess& program) {
         std::printf("%-9s %s\n", tag, line.c_str());
         if (&program == logon_.get())
             follow(line);
+        if (&program == agent_.get() && line.rfind(kAgentListening, 0) == 0)
+            agentListening_ = true;
     }
 }
 
@@ -154,7 +158,7 @@ void LabLogon::poll() {
     show("agent", *agent_);
     if (pcscd_)
         show("pcscd", *pcscd_);
-    if (!logon_ && !endingSince_ && readerReady())
+    if (!logon_ && !endingSince_ && agentListening_ && readerReady())
         startLogon();
     if (!logon_ || logonStatus_)
         return;
