@@ -11,8 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// w36xlogon's logoff: the deregistration and its retries over the lab's path.
-constexpr auto kLogoffWait = std::chrono::seconds(15);
+// w36xlogon's logoff: the deregistration and its retries over the lab's path, then its end
+// (a sanitizer build's leak check at exit takes seconds on a busy machine).
+constexpr auto kLogoffWait = std::chrono::seconds(30);
 // The agent and the daemon end at once when asked.
 constexpr auto kEndWait = std::chrono::seconds(3);
 constexpr auto kSurveyInterval = std::chrono::milliseconds(300);
