@@ -77,6 +77,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
             execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
+    // The group is the child's own before either side goes on, whichever runs first.
+    if (pid > 0)
+        setpgid(pid, pid);
     close(in[0]);
     close(out[1]);
     if (pid < 0) {
@@ -91,6 +94,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
 
 ChildProcess::~ChildProcess() {
     if (!exitStatus()) {
+        // Its group: the program and whatever it started.
+        kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -22,7 +22,7 @@ class ChildProcess {
     // the given variables set. Null with the reason.
     static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
                                                const Environment& environment, std::string& error);
-    // Ends a program still running with SIGKILL and reaps it.
+    // Ends a program still running, and what it started, with SIGKILL, and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

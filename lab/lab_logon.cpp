@@ -11,8 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// w36xlogon's logoff: the deregistration and its retries over the lab's path.
-constexpr auto kLogoffWait = std::chrono::seconds(15);
+// w36xlogon's logoff: the deregistration and its retries over the lab's path, then its end
+// (a sanitizer build's leak check at exit takes seconds on a busy machine).
+constexpr auto kLogoffWait = std::chrono::seconds(30);
 // The agent and the daemon end at once when asked.
 constexpr auto kEndWait = std::chrono::seconds(3);
 constexpr auto kSurveyInterval = std::chrono::milliseconds(300);
@@ -35,6 +36,8 @@ const struct {
 };
 
 constexpr const char kToolPrefix[] = "w36xlogon: ";
+// What simagent says once its socket is bound; a solicitation before it would go unheard.
+constexpr const char kAgentListening[] = "simagent: listening on ";
 
 void waitEnded(ChildProcess& program) {
     const auto until = Clock::now() + kEndWait;
@@ -129,6 +132,8 @@ void LabLogon::show(const char* tag, ChildProcess& program) {
         std::printf("%-9s %s\n", tag, line.c_str());
         if (&program == logon_.get())
             follow(line);
+        if (&program == agent_.get() && line.rfind(kAgentListening, 0) == 0)
+            agentListening_ = true;
     }
 }
 
@@ -154,7 +159,7 @@ void LabLogon::poll() {
     show("agent", *agent_);
     if (pcscd_)
         show("pcscd", *pcscd_);
-    if (!logon_ && !endingSince_ && readerReady())
+    if (!logon_ && !endingSince_ && agentListening_ && readerReady())
         startLogon();
     if (!logon_ || logonStatus_)
         return;

@@ -45,7 +45,8 @@ class LabLogon {
     static std::unique_ptr<LabLogon> start(const LogonSetup& setup, const LabNames& names,
                                            std::string& error);
 
-    // Passes on what the programs printed and starts w36xlogon once its SIM can be reached.
+    // Passes on what the programs printed and starts w36xlogon once the agent listens and
+    // its SIM can be reached.
     void poll();
     // One line of the state for the lab's status.
     std::string status() const;
@@ -73,6 +74,7 @@ class LabLogon {
     std::optional<std::chrono::steady_clock::time_point> endingSince_;
     std::chrono::steady_clock::time_point nextSurvey_{};
     bool connectedOnce_ = false;
+    bool agentListening_ = false;
 };
 
 }  // namespace lab

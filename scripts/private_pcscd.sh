@@ -7,8 +7,8 @@
 #            the daemon's socket DIR/run/pcscd.comm, its log and the cards' logs
 #   SLOT     one or two reader slots, in order: a card file, or - for an empty slot
 #
-# Runs until it is sent SIGTERM or SIGINT; then everything it started ends with it at once
-# (the cards save their state after every change, so nothing is lost). pcscd
+# Runs until it is sent SIGTERM or SIGINT; then everything it started ends at once, and is
+# gone when it exits (the cards save their state after every change, so nothing is lost). pcscd
 # and the cards run in namespaces of their own (mount, network, process): the vpcd ports
 # are reachable only there, and /run/pcscd there is DIR/run. Clients reach the daemon with
 # PCSCLITE_CSOCK_NAME=DIR/run/pcscd.comm. The slots are those of one vpcd reader, which pcscd
@@ -49,11 +49,30 @@ CONF
     unshare --mount --net --pid --fork --kill-child -- \
         env W36X_PCSCD_INSIDE=1 bash "$0" --cards "$cards" "$dir" "$@" &
     namespaces=$!
-    trap 'kill -KILL $namespaces 2>/dev/null; wait; exit 0' TERM INT
+    # The first process inside is asked to end, not unshare: its end waits until everything
+    # inside has gone, and unshare waits for it, so that nothing of the daemon outlives this
+    # script. Should it not have come up or not end, unshare is killed (and --kill-child ends
+    # what is inside).
+    stop() {
+        local first
+        first=$(cat /proc/$namespaces/task/$namespaces/children 2>/dev/null) || true
+        if [[ -n $first ]] && kill -TERM $first 2>/dev/null; then
+            for _ in $(seq 50); do
+                grep -q '^State:.*Z' /proc/$namespaces/status 2>/dev/null && break
+                sleep 0.1
+            done
+        fi
+        kill -KILL $namespaces 2>/dev/null || true
+        wait
+        exit 0
+    }
+    trap stop TERM INT
     wait
     exit 0
 fi
 
+# The first process of the namespace: asked to end, it ends, and everything inside with it.
+trap 'exit 0' TERM INT
 ip link set lo up
 mkdir -p /run/pcscd
 mount --bind "$dir/run" /run/pcscd
@@ -65,5 +84,4 @@ for card in "$@"; do
     fi
     slot=$((slot + 1))
 done
-trap 'exit 0' TERM INT
 wait

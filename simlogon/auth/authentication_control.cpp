@@ -66,6 +66,8 @@ struct LogonObjects : CStayConnectedQuestion {
         worker.Attach(&engine, &notifier);
     }
     ~LogonObjects() override {
+        // The worker goes first: a job it runs reports to the engine and the notifier.
+        worker.Stop();
         associations.DeleteAll();
         timers.CancelAll();
     }
@@ -189,12 +191,16 @@ void CAuthenticationControl::Activate() {
     while (running_)
         Sleep(10);
     ResetEvent(wakeEvent_);
+    // Running from here on: a Deactivate that comes before the thread got going waits for it.
+    InterlockedExchange(&running_, 1);
     HANDLE thread =
         CreateThread(nullptr, 0, &CAuthenticationControl::ProtocolThreadMain, this, 0, nullptr);
-    if (thread)
+    if (thread) {
         CloseHandle(thread);
-    else
+    } else {
+        InterlockedExchange(&running_, 0);
         InterlockedExchange(&active_, 0);
+    }
 }
 
 void CAuthenticationControl::Deactivate() {
@@ -238,7 +244,6 @@ DWORD CAuthenticationControl::ProtocolThreadMain(LPVOID self) {
 }
 
 void CAuthenticationControl::ProtocolThread() {
-    InterlockedExchange(&running_, 1);
     LogonObjects& o = Objects();
     std::unique_ptr<CUdpTransport> transport;
     auto closeTransport = [&] {

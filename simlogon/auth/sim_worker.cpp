@@ -48,12 +48,20 @@ CSimWorker::CSimWorker()
 }
 
 CSimWorker::~CSimWorker() {
+    Stop();
+    CloseHandle(started_);
+    CloseHandle(lock_);
+}
+
+void CSimWorker::Stop() {
+    if (!thread_)
+        return;
+    stopping_ = true;
     // A GSM job without its record ends the worker.
     PostThreadMessageA(threadId_, SIMJOB_GSM, 0, 0);
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
-    CloseHandle(started_);
-    CloseHandle(lock_);
+    thread_ = nullptr;
 }
 
 DWORD CSimWorker::ThreadMain(LPVOID self) {
@@ -69,6 +77,10 @@ void CSimWorker::Run() {
         auto* job = reinterpret_cast<Job*>(message.lParam);
         if (message.message == SIMJOB_GSM && !job)
             break;
+        if (stopping_) {
+            delete job;
+            continue;
+        }
         WaitForSingleObject(lock_, INFINITE);
         try {
             if (message.message == SIMJOB_IDENTITY)

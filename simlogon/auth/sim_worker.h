@@ -15,7 +15,7 @@ class CEventNotifier;
 class CSimWorker : public CSimJobQueue {
   public:
     CSimWorker();
-    // Ends the worker thread once the job it runs is done; queued jobs are released.
+    // Stop, if not done yet.
     ~CSimWorker() override;
     CSimWorker(const CSimWorker&) = delete;
     CSimWorker& operator=(const CSimWorker&) = delete;
@@ -30,6 +30,10 @@ class CSimWorker : public CSimJobQueue {
     }
     // Set when a send of a job found the local address changed; the protocol thread takes it.
     std::atomic<bool>& AddressChanged() { return addressChanged_; }
+
+    // Ends the worker thread once the job it runs is done; the jobs queued behind it are
+    // released without running, so that none reports to an engine that goes next.
+    void Stop();
 
     void QueueIdentity() override;
     void QueueGsm(uint32_t index, ByteView rand) override;
@@ -52,6 +56,7 @@ class CSimWorker : public CSimJobQueue {
     CAuthEngine* engine_ = nullptr;
     CEventNotifier* events_ = nullptr;
     std::atomic<bool> addressChanged_{false};
+    std::atomic<bool> stopping_{false};
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     HANDLE started_;

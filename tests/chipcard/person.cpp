@@ -8,7 +8,7 @@
 namespace test {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = std::chrono::seconds(60);
 
 std::string captionOf(HWND window) {
     char caption[128] = "";

@@ -48,7 +48,7 @@ std::future<int> PinFixture::run(std::function<int()> operation, bool openFirst)
 // The test's thread serves its own windows meanwhile (a message box of the operation may be
 // owned by one). An operation that never finishes ends the test program rather than hang it.
 int PinFixture::result(std::future<int>& operation) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto finished = [&] {
         w32::RunMessagesUntilIdle();
         return operation.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready;

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -69,6 +71,36 @@ TEST(ChildProcess, ASignalEndsItAndLettingGoEndsOneStillRunning) {
     const pid_t pid = left->pid();
     left.reset();
     EXPECT_NE(kill(pid, 0), 0) << "the program outlived its owner";
+}
+
+// Whether the process is gone or only a zombie its new parent has yet to reap.
+bool gone(pid_t pid) {
+    char state = 0;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat)
+        return true;
+    const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+    std::fclose(stat);
+    return !read || state == 'Z';
+}
+
+TEST(ChildProcess, LettingGoEndsWhatTheProgramStartedToo) {
+    std::string error;
+    auto shell = ChildProcess::start({"/bin/sh", "-c", "sleep 100 & echo $!; wait"}, {}, error);
+    ASSERT_TRUE(shell) << error;
+    std::vector<std::string> lines;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lines.empty() && std::chrono::steady_clock::now() < until) {
+        lines = shell->lines();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    const pid_t started = std::stoi(lines[0]);
+    shell.reset();
+    // Not the lab's child: its new parent reaps it.
+    for (int i = 0; i < 1000 && !gone(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(gone(started)) << "what the program started outlived its owner";
 }
 
 TEST(ChildProcess, AProgramThatCannotBeFoundEndsWith127) {

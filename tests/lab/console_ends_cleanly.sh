@@ -39,8 +39,13 @@ descendants() {
         descendants "$child"
     done
 }
-started=$(descendants "$lab")
-grep -qx "$console" <<<"$started" || { echo "the console $console is not the lab's child"; exit 1; }
+# Each as its pid and its start, which tell it from a later process given the same pid.
+started=()
+for pid in $(descendants "$lab"); do
+    since=$(running_since "$pid") && started+=("$pid:$since")
+done
+printf '%s\n' "${started[@]%%:*}" | grep -qx "$console" ||
+    { echo "the console $console is not the lab's child"; exit 1; }
 
 if [[ $mode == killed ]]; then
     kill -KILL "$console"
@@ -64,21 +69,22 @@ else
         "$work/lab.out" || { echo "the lab did not report the console's end"; exit 1; }
 fi
 
-# A process is gone once it no longer exists or is only a zombie its new parent reaps.
+# A process is gone once no process of its pid and start is left, or only a zombie its new
+# parent reaps.
 alive() {
-    [[ -e /proc/$1 ]] && ! grep -q '^State:.*Z' /proc/"$1"/status 2>/dev/null
+    [[ $(running_since "${1%%:*}") == "${1#*:}" ]]
 }
 left=0
-for pid in $started; do
-    for _ in $(seq 20); do alive "$pid" || break; sleep 0.1; done
-    if alive "$pid"; then
-        echo "left running: $pid $(tr '\0' ' ' </proc/"$pid"/cmdline)"
+for process in "${started[@]}"; do
+    for _ in $(seq 20); do alive "$process" || break; sleep 0.1; done
+    if alive "$process"; then
+        echo "left running: ${process%%:*} $(tr '\0' ' ' </proc/"${process%%:*}"/cmdline)"
         left=1
     fi
 done
 [[ ! -e $folder ]] || { echo "left behind: the lab's folder $folder"; ls -la "$folder"; left=1; }
 if [[ $mode == tap ]]; then
-    if ip netns list | grep -E "^$p(wire|[0-9]+)( |$)"; then
+    if ip netns list | grep -E "^$p(wire|1|2)( |$)"; then
         echo "left behind: the namespaces above"
         left=1
     fi

@@ -40,10 +40,14 @@ end_lab() {
     wait "$lab" || status=$?
     lab=
     ((status == 0)) || { echo "kranlab ended with $status"; cat "$work/lab.out"; exit 1; }
+    # The lab reaps w36xlogon and says so; its pid may be another process's by now.
     for pid in $(sed -n 's/^logon     w36xlogon .* pid \([0-9]*\)$/\1/p' "$work/lab.out"); do
-        ! kill -0 "$pid" 2>/dev/null || { echo "w36xlogon $pid outlived the lab"; exit 1; }
+        grep -q '^logon     w36xlogon ended with exit status' "$work/lab.out" || {
+            echo "the lab did not see w36xlogon $pid end"; cat "$work/lab.out"; exit 1; }
     done
-    ! ip netns list | grep -q "^$p" || { echo "namespaces outlived the lab:"; ip netns list; exit 1; }
+    # This run's names exactly: another run's may begin with them.
+    ! ip netns list | grep -E "^(${p}1|${p}wire)( |$)" ||
+        { echo "namespaces outlived the lab:"; ip netns list; exit 1; }
 }
 expect() {  # pattern, file
     grep -q -- "$1" "$2" || { echo "missing: $1"; cat "$2"; exit 1; }

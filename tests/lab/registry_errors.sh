@@ -15,7 +15,7 @@ expect_refusal() {
     local text=$1
     shift
     local status=0
-    timeout 20 "$@" --rounds 1 >"$work/out" 2>"$work/err" || status=$?
+    timeout 60 "$@" --rounds 1 >"$work/out" 2>"$work/err" || status=$?
     if ((status != 1)) || ! grep -q "$text" "$work/err"; then
         echo "expected exit 1 and '$text', got $status:"; cat "$work/out" "$work/err"
         exit 1

@@ -25,7 +25,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lab_run.sh"
 p=ti$$
 # What a lab killed without a chance to clean up would leave.
 ip netns add "${p}1"
-trap 'ip netns del "${p}1" 2>/dev/null || true; cleanup' EXIT
+at_exit+=('ip netns del "${p}1" 2>/dev/null')
 
 start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --capture "$work/air.pcap" --seconds 120
 wait_for '^live' "$work/lab.out"

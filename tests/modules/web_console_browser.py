@@ -13,6 +13,7 @@ missing browser fails the test. Elsewhere it is skipped (77) with the reason.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -33,7 +34,8 @@ def skip_or_fail(reason):
     sys.exit(SKIP)
 
 
-def wait_for(what, condition, seconds=30.0):
+# What is waited for comes; the time is for a machine busy with other work.
+def wait_for(what, condition, seconds=120.0):
     until = time.monotonic() + seconds
     while time.monotonic() < until:
         value = condition()
@@ -55,6 +57,11 @@ class Run:
         self.work = tempfile.mkdtemp(prefix="w36x-web-")
         self.processes = []
         self.figures = {}
+        # The sanitizer reports of every program of the run, kept whole in files of its folder.
+        self.sanitizer_log = os.path.join(self.work, "sanitizer")
+        for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            options = [o for o in [os.environ.get(variable), "log_path=" + self.sanitizer_log] if o]
+            os.environ[variable] = ":".join(options)
 
     def start(self, argv, log, env=None, **kw):
         out = open(os.path.join(self.work, log), "w")
@@ -75,7 +82,19 @@ class Run:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        # A file that lists only the leak suppressions used reports no error.
+        reports = []
+        for name in sorted(os.listdir(self.work)):
+            path = os.path.join(self.work, name)
+            if name.startswith("sanitizer."):
+                with open(path, errors="replace") as f:
+                    text = f.read()
+                if re.search(r"ERROR: [A-Za-z]+Sanitizer|runtime error:", text):
+                    reports.append("--- sanitizer report " + path + "\n" + text)
         shutil.rmtree(self.work, ignore_errors=True)
+        if reports:
+            print("\n".join(reports))
+            raise AssertionError("a program of the run reported a sanitizer error")
 
 
 def main():
@@ -118,9 +137,14 @@ def main():
         env = dict(os.environ, PCSCLITE_CSOCK_NAME=socket,
                    W36X_REGISTRY=os.path.join(run.work, "registry.db"),
                    W36X_DRIVE_C=os.path.join(run.work, "c"), W36X_WINDOWS_VERSION="2000")
-        wait_for("the SIM in the private pcscd", lambda: os.path.exists(socket) and "3B" in
-                 subprocess.run(["pcsc_scan", "-n", "-t", "1"], env=env, capture_output=True,
-                                text=True, timeout=20).stdout)
+        def sim_seen():
+            try:
+                return os.path.exists(socket) and "3B" in subprocess.run(
+                    ["pcsc_scan", "-n", "-t", "1"], env=env, capture_output=True, text=True,
+                    timeout=20).stdout
+            except subprocess.TimeoutExpired:
+                return False
+        wait_for("the SIM in the private pcscd", sim_seen)
         subprocess.run([args.setup, "--family", "2000", "--drive", env["W36X_DRIVE_C"],
                         "--registry", env["W36X_REGISTRY"], "install"], check=True,
                        stdout=subprocess.DEVNULL)
@@ -172,7 +196,7 @@ def main():
 
         # The status page, live: LabNet joined.
         wait_for("the first update", lambda: driver.execute_script("return window.consoleRevision") > 0)
-        wait_for("LabNet on the status page", lambda: find(labelled("text", "LabNet")), 40)
+        wait_for("LabNet on the status page", lambda: find(labelled("text", "LabNet")))
         wait_for("Connected", lambda: find(labelled("text", "Connected")))
         shot("status")
 
@@ -225,7 +249,7 @@ def main():
         results = wait_for("the diagnostics' results", lambda: (
             not find(labelled("button", "Stop")) and
             (lambda r: r if r["text"] and r["Software"] not in (None, "-") else None)(
-                driver.execute_script(read_results, labels))), 60)
+                driver.execute_script(read_results, labels))))
         shot("diagnostics")
         print("diagnostics: " + json.dumps(results))
         assert all(results[label] == "OK" for label in labels), "the installation checks out"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -123,6 +124,38 @@ TEST(Threads, ReportTheirIdRunAndEndWithTheirExitCode) {
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);  // stays signalled
     EXPECT_TRUE(CloseHandle(thread));
     EXPECT_TRUE(CloseHandle(start.go));
+}
+
+// State of a thread's own that takes a while to go as the thread ends; made after the thread
+// took a mutex, it goes before the mutex is abandoned.
+struct SlowToGo {
+    bool used = false;
+    ~SlowToGo() {
+        if (used)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+thread_local SlowToGo slow_to_go;
+
+TEST(Threads, AThreadIsSignalledOnlyOnceItsOwnStateIsGone) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID m) -> DWORD {
+            WaitForSingleObject(static_cast<HANDLE>(m), 0);  // held as the thread ends
+            slow_to_go.used = true;
+            return 7;
+        },
+        mutex, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED_0);
+    ReleaseMutex(mutex);
+    CloseHandle(thread);
+    CloseHandle(mutex);
 }
 
 TEST(Threads, UnservedFlagsAndAMissingRoutineAreRefused) {

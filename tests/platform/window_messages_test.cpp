@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/sync.h"
 #include "platform/win32/kernel/thread_id.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input.h"
@@ -189,6 +191,42 @@ TEST_F(WindowsTest, SendToAWindowWhoseThreadEndedAnswersZero) {
     made.clear();
     EXPECT_FALSE(IsWindow(orphan));
     EXPECT_EQ(SendMessageA(orphan, WM_USER + 1, 21, 0), 0);
+}
+
+// State of a thread's own that takes a while to go as the thread ends; made after the thread's
+// queue and windows, it goes before them.
+struct SlowToGo {
+    bool used = false;
+    ~SlowToGo() {
+        if (used)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+thread_local SlowToGo slow_to_go;
+
+TEST_F(WindowsTest, AThreadWaitedForHasNoWindowsOrQueueLeft) {
+    struct Made {
+        HWND window = nullptr;
+        DWORD thread = 0;
+    } made_there;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* m = static_cast<Made*>(p);
+            m->window =
+                CreateWindowExA(0, "RecorderTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
+                                nullptr, reinterpret_cast<HINSTANCE>(uintptr_t(0x5151)), nullptr);
+            m->thread = GetCurrentThreadId();
+            slow_to_go.used = true;
+            return 0;
+        },
+        &made_there, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    ASSERT_NE(made_there.window, nullptr);
+    EXPECT_FALSE(IsWindow(made_there.window));
+    EXPECT_FALSE(PostThreadMessageA(made_there.thread, WM_USER, 0, 0));
 }
 
 TEST_F(WindowsTest, ThreadQueueFilteredToTwoMessagesKeepsTheirOrderAndLeavesOthers) {

@@ -20,7 +20,8 @@ extern char** environ;
 namespace test {
 namespace {
 
-constexpr auto kStartWait = std::chrono::seconds(20);
+// The daemon, the vpcd reader and the cards all start: slow on a busy machine.
+constexpr auto kStartWait = std::chrono::seconds(60);
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);

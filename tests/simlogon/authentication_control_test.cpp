@@ -2,6 +2,7 @@
 // reach a window of the window system, the SIM is a scripted one behind the SIM worker's seam.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -154,6 +155,38 @@ TEST_F(AuthenticationControlTest, DeactivateEndsTheWaitForTheStayConnectedAnswer
     control.Activate();
     ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
     control.Deactivate();
+}
+
+// A card that takes its time over each RAND, and says when the first has reached it.
+class SlowSim : public ScriptedSim {
+  public:
+    explicit SlowSim(std::atomic<bool>& running) : running_(running) {}
+    int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
+        running_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ScriptedSim::GSMAlgorithm(rand, kc, sres);
+    }
+
+  private:
+    std::atomic<bool>& running_;
+};
+
+// The control goes while the card runs the first of three RANDs: the job under way ends, the
+// two behind it are dropped, and none reports to the engine that goes with the control.
+TEST_F(AuthenticationControlTest, AControlDestroyedWhileTheCardRunsTheRandsLeavesTheRestUndone) {
+    std::atomic<bool> running{false};
+    UseSimAccess([&running] { return std::make_unique<SlowSim>(running); });
+    auto control = std::make_unique<CAuthenticationControl>();
+    control->Initialize(window.Handle(), true, "operator.example");
+    control->Activate();
+    ASSERT_TRUE(WaitForEvent(AUTHEV_AGENT_FOUND));
+    control->Connect();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!running && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(running);
+    control.reset();
+    EXPECT_EQ(agent->Count(emulator::agent::Heard::Challenge), 0u);
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ class Thread : public Waitable {
     WakeFlag ended_flag_;
 };
 
+// Ends the thread's object as the last of the thread's own state goes, as a thread's handle is
+// signalled only once it has ended entirely: made first on the thread, it is its last
+// thread-local object destroyed, after those of its message queue and windows, of the mutexes
+// it holds (abandoned) and of the program's. A waiter for the thread finds all of them gone.
+struct ThreadEnd {
+    std::shared_ptr<Thread> thread;
+    DWORD exit_code = 0;
+    ~ThreadEnd() {
+        std::lock_guard guard(DispatcherLock());
+        thread->End(exit_code);
+    }
+};
+
 }  // namespace
 }  // namespace w32
 
@@ -47,10 +60,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     std::future<DWORD> id = started.get_future();
     try {
         std::thread([thread, start, parameter, started = std::move(started)]() mutable {
+            thread_local ThreadEnd end;
+            end.thread = std::move(thread);
             started.set_value(GetCurrentThreadId());
-            DWORD exit_code = start(parameter);
-            std::lock_guard guard(DispatcherLock());
-            thread->End(exit_code);
+            end.exit_code = start(parameter);
         }).detach();
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
