@@ -323,8 +323,21 @@ void statusLine(size_t index, lab::World& world, const lab::LabAdapter& la) {
         static_cast<unsigned long long>(la.protocol->failures + r.receiveErrors));
 }
 
+// The lab's own CommG follows the last adapter, and only when there are several: the
+// maker-protocol frames an adapter keeps (an IBSS's announcements) are read once, by the one
+// reader of its channel, and adapter 1's reader is the program beside the lab.
+bool commFollowsLastAdapter(lab::World& world) {
+    return world.adapters().size() > 1;
+}
+
 // What the user-mode side sees of the last adapter through CommG.
-void commLine() {
+void commLine(lab::World& world) {
+    if (!commFollowsLastAdapter(world)) {
+        std::printf(
+            "commg     not read by the lab: adapter 1's CommG is the program's beside the lab "
+            "(W36X_DEVICE)\n");
+        return;
+    }
     std::printf("commg     last adapter: %s \"%s\", card %s, %d entr%s in the scan table\n",
                 CommG.LinkUp ? "link up" : "no link", CommG.NetworkName,
                 macText(CommG.CardAddress).c_str(), CommG.ScanCount,
@@ -388,7 +401,7 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
             if (due(nextStatus, kStatusInterval)) {
                 for (size_t i = 0; i < world.adapters().size(); ++i)
                     statusLine(i + 1, world, world.adapters()[i]);
-                commLine();
+                commLine(world);
                 if (logon)
                     std::printf("logon     %s\n", logon->status().c_str());
             }
@@ -545,9 +558,7 @@ int main(int argc, char** argv) {
     setenv("W36X_DRIVE_C", folder->file("drive_c").c_str(), 1);
     std::printf("device    adapter 1's device channel on %s (W36X_DEVICE)\n",
                 server->path().c_str());
-    // The lab's own CommG follows the last adapter: the maker-protocol frames an adapter
-    // keeps are read once, by the one reader of its channel, here a program beside the lab.
-    CommG.attach(world.adapters().size() > 1 ? world.adapters().back().channel.get() : nullptr);
+    CommG.attach(commFollowsLastAdapter(world) ? world.adapters().back().channel.get() : nullptr);
     devlink::CommRefresher refresher(CommG);
 
     const bool connected = world.connect(error);
@@ -558,7 +569,7 @@ int main(int argc, char** argv) {
         reportLink(i + 1, world, world.adapters()[i]);
     }
     refresher.poll();
-    commLine();
+    commLine(world);
 
     bool bound = true;
     if (connected && o.tap) {

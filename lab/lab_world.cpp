@@ -129,6 +129,7 @@ void TrafficProtocol::onStatus(ndis::MiniportAdapter&, NDIS_STATUS status) {
 
 bool World::start(const WorldOptions& options, std::string& error) {
     options_ = options;
+    started_ = std::chrono::steady_clock::now();
     kranman_ = std::make_unique<kranman::Kranman>();
     labNet_ = std::make_unique<emulator::AccessPoint>(medium_, kLabNetBssid, kLabNet, 6);
     for (const auto& n : kNeighbours)
@@ -299,9 +300,18 @@ bool World::bindTaps(const LabNames& names, std::string& error) {
     return wire_ != nullptr;
 }
 
+void World::followRealTime() {
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started_);
+    const uint64_t now = static_cast<uint64_t>(since.count());
+    if (now > medium_.now())
+        medium_.advance(now - medium_.now());
+}
+
 void World::forwardTapFrames(int timeoutMilliseconds) {
     pollfd arrived = {framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0};
     const int ready = ::poll(&arrived, 1, timeoutMilliseconds);
+    followRealTime();
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
     if (ready < 0)

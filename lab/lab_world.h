@@ -3,6 +3,7 @@
 // between the adapters.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,7 +113,9 @@ class World {
     // "kranwire" in names.wireNamespace() with 10.36.0.254/24 (root only); false with a
     // message.
     bool bindTaps(const LabNames& names, std::string& error);
-    // Waits up to the timeout for frames on the TAP interfaces and sends what came.
+    // Waits up to the timeout for frames on the TAP interfaces and sends what came. The air's
+    // clock follows real time from the start of the world meanwhile, so that a capture of the
+    // kernel's traffic carries when each frame went (and beacons go out at their times).
     void forwardTapFrames(int timeoutMilliseconds);
     // The periodic hang check of every adapter; the management driver joins again after a
     // reset or a lost link, and in an IBSS every adapter announces itself again. The number
@@ -145,8 +148,11 @@ class World {
     bool join(LabAdapter& a, std::string& error);
     void send(LabAdapter& from, std::span<const uint8_t> frame);
     void rejoin(LabAdapter& a);
+    // Moves the air's clock up to the real time since start.
+    void followRealTime();
 
     WorldOptions options_;
+    std::chrono::steady_clock::time_point started_;
     std::unique_ptr<kranman::Kranman> kranman_;
     emulator::Medium medium_;
     std::unique_ptr<emulator::AccessPoint> labNet_;

@@ -19,7 +19,8 @@ bool isOpenOrSharedKey(uint16_t algorithm) {
 
 }  // namespace
 
-AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel)
+AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel,
+                         uint16_t stationLimit)
     : medium_(medium),
       bssid_(bssid),
       ssid_(std::move(ssid)),
@@ -29,7 +30,12 @@ AccessPoint::AccessPoint(Medium& medium, const MacAddress& bssid, std::string ss
            .channel = channel_,
            .capability = kCapabilityEss,
            .rates = kAccessPointRates,
-           .beaconInterval = kAccessPointBeaconInterval} {
+           .beaconInterval = kAccessPointBeaconInterval},
+      stationLimit_(stationLimit) {
+    if (stationLimit_ < 1 || stationLimit_ > kMaxAssociationId)
+        throw std::invalid_argument("access point station limit outside 1-2007");
+    for (uint16_t id = 1; id <= stationLimit_; ++id)
+        freeAssociationIds_.insert(freeAssociationIds_.end(), id);
     if (!medium_.attach(*this, channel_))
         throw std::invalid_argument("access point channel outside 1-14");
     medium_.setReception(*this, Reception::Addressed);
@@ -40,13 +46,22 @@ AccessPoint::~AccessPoint() {
     medium_.detach(*this);
 }
 
-void AccessPoint::associate(const MacAddress& address) {
-    admit(address, Standing::Associated);
+bool AccessPoint::associate(const MacAddress& address) {
+    return admit(address, Standing::Associated);
 }
 
 void AccessPoint::disassociate(const MacAddress& address) {
-    if (Station* s = station(address))
-        s->standing = Standing::Authenticated;
+    Station* s = station(address);
+    if (!s)
+        return;
+    s->standing = Standing::Authenticated;
+    if (s->associationId != 0)
+        freeAssociationIds_.insert(std::exchange(s->associationId, 0));
+}
+
+void AccessPoint::forget(const MacAddress& address) {
+    disassociate(address);
+    stations_.erase(address);
 }
 
 bool AccessPoint::isAssociated(const MacAddress& address) const {
@@ -58,6 +73,11 @@ bool AccessPoint::isAuthenticated(const MacAddress& address) const {
     return station(address) != nullptr;
 }
 
+uint16_t AccessPoint::associationId(const MacAddress& address) const {
+    const Station* s = station(address);
+    return s ? s->associationId : 0;
+}
+
 AccessPoint::Station* AccessPoint::station(const MacAddress& address) {
     return const_cast<Station*>(std::as_const(*this).station(address));
 }
@@ -67,11 +87,17 @@ const AccessPoint::Station* AccessPoint::station(const MacAddress& address) cons
     return it == stations_.end() ? nullptr : &it->second;
 }
 
-void AccessPoint::admit(const MacAddress& address, Standing standing) {
-    Station* s = &stations_.try_emplace(address, Station{standing, 0}).first->second;
+bool AccessPoint::admit(const MacAddress& address, Standing standing) {
+    Station* s = station(address);
+    if (!s) {
+        if (stations_.size() >= stationLimit_)
+            return false;
+        s = &stations_.emplace(address, Station{standing, 0}).first->second;
+    }
     s->standing = standing;
     if (standing == Standing::Associated && s->associationId == 0)
-        s->associationId = ++lastAssociationId_;
+        s->associationId = freeAssociationIds_.extract(freeAssociationIds_.begin()).value();
+    return true;
 }
 
 bool AccessPoint::inject(const MacAddress& destination, const MacAddress& source,
@@ -126,11 +152,10 @@ void AccessPoint::hearManagement(std::span<const uint8_t> bytes) {
             const std::optional<AuthenticationBody> request = parseAuthentication(frame->body);
             if (!request || request->transaction != 1)
                 return;
-            const bool accepted = isOpenOrSharedKey(request->algorithm);
-            if (accepted)
-                admit(from, Standing::Authenticated);
-            body_ = authenticationBody(
-                {request->algorithm, 2, accepted ? kStatusSuccess : kStatusAlgorithmUnsupported});
+            uint16_t status = kStatusAlgorithmUnsupported;
+            if (isOpenOrSharedKey(request->algorithm))
+                status = admit(from, Standing::Authenticated) ? kStatusSuccess : kStatusApFull;
+            body_ = authenticationBody({request->algorithm, 2, status});
             sendManagement(Management::Authentication, from, body_);
             return;
         }
@@ -141,13 +166,13 @@ void AccessPoint::hearManagement(std::span<const uint8_t> bytes) {
                 parseAssociationRequest(frame->body, again);
             if (!request)
                 return;
-            const bool accepted = isAuthenticated(from) && request->ssid == ssid_;
-            if (accepted)
-                admit(from, Standing::Associated);
+            // A station in the table always finds an id: the table is no larger than the ids.
+            const bool accepted = isAuthenticated(from) && request->ssid == ssid_ &&
+                                  admit(from, Standing::Associated);
             body_ = associationResponseBody(
                 {.capability = kCapabilityEss,
                  .status = accepted ? kStatusSuccess : kStatusRefused,
-                 .associationId = accepted ? station(from)->associationId : uint16_t(0),
+                 .associationId = accepted ? associationId(from) : uint16_t(0),
                  .rates = kAccessPointRates});
             sendManagement(
                 again ? Management::ReassociationResponse : Management::AssociationResponse, from,
@@ -155,7 +180,7 @@ void AccessPoint::hearManagement(std::span<const uint8_t> bytes) {
             return;
         }
         case Management::Deauthentication:
-            stations_.erase(from);
+            forget(from);
             return;
         case Management::Disassociation:
             disassociate(from);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -39,12 +40,18 @@ struct AccessPointCounters {
 // What an access point announces besides its BSSID, SSID and channel.
 inline const std::vector<uint8_t> kAccessPointRates = {0x82, 0x84, 0x8B, 0x96};
 constexpr uint16_t kAccessPointBeaconInterval = 100;  // time units of 1024 us
+// How many stations an access point keeps, authenticated or associated, unless told otherwise.
+constexpr uint16_t kAccessPointStationLimit = 128;
 
 class AccessPoint : public AirEndpoint {
   public:
     // Attaches to the medium on channel (1-14; std::invalid_argument otherwise) and beacons
-    // its infrastructure BSS there until destroyed.
-    AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel);
+    // its infrastructure BSS there until destroyed. It keeps at most stationLimit stations
+    // (1..kMaxAssociationId; std::invalid_argument otherwise): a new station authenticating
+    // while the table is full is refused with kStatusApFull. Every station kept can associate,
+    // as there are as many association ids.
+    AccessPoint(Medium& medium, const MacAddress& bssid, std::string ssid, uint8_t channel,
+                uint16_t stationLimit = kAccessPointStationLimit);
     AccessPoint(const AccessPoint&) = delete;
     AccessPoint& operator=(const AccessPoint&) = delete;
     ~AccessPoint() override;
@@ -53,11 +60,16 @@ class AccessPoint : public AirEndpoint {
     const std::string& ssid() const { return ssid_; }
     uint8_t channel() const { return channel_; }
 
-    // What a station's frames have made of it; associate() and disassociate() set it directly.
-    void associate(const MacAddress& station);
+    // What a station's frames have made of it; associate() and disassociate() set it directly
+    // (associate() is false when the table is full). An associated station holds the lowest
+    // association id free; disassociating or leaving frees it.
+    bool associate(const MacAddress& station);
     void disassociate(const MacAddress& station);
     bool isAssociated(const MacAddress& station) const;
     bool isAuthenticated(const MacAddress& station) const;
+    // 0 for a station that is not associated.
+    uint16_t associationId(const MacAddress& station) const;
+    size_t stations() const { return stations_.size(); }
     // The BSS its beacons and probe responses describe.
     const Bss& bss() const { return bss_; }
 
@@ -86,7 +98,9 @@ class AccessPoint : public AirEndpoint {
     void hearData(std::span<const uint8_t> frame);
     Station* station(const MacAddress& address);
     const Station* station(const MacAddress& address) const;
-    void admit(const MacAddress& address, Standing standing);
+    // False when the station is new and the table is full.
+    bool admit(const MacAddress& address, Standing standing);
+    void forget(const MacAddress& address);
     void sendManagement(Management subtype, const MacAddress& destination,
                         std::span<const uint8_t> body);
     void sendFromDs(const MacAddress& destination, const MacAddress& source,
@@ -101,7 +115,8 @@ class AccessPoint : public AirEndpoint {
     const Bss bss_;
     // By address: every frame relayed looks up its source and destination.
     std::unordered_map<MacAddress, Station, MacAddressHash> stations_;
-    uint16_t lastAssociationId_ = 0;
+    const uint16_t stationLimit_;
+    std::set<uint16_t> freeAssociationIds_;
     WiredPort* wired_ = nullptr;
     std::vector<uint8_t> frame_;  // reused for every frame sent
     std::vector<uint8_t> body_;

@@ -32,6 +32,7 @@ constexpr MacAddress kBroadcastAddress = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr uint16_t kStatusSuccess = 0;
 constexpr uint16_t kStatusRefused = 1;
 constexpr uint16_t kStatusAlgorithmUnsupported = 13;
+constexpr uint16_t kStatusApFull = 17;  // unable to handle additional associated stations
 // Reason code of a station that leaves its BSS.
 constexpr uint16_t kReasonLeaving = 3;
 
@@ -72,6 +73,9 @@ struct AssociationRequestBody {
 std::vector<uint8_t> associationRequestBody(const AssociationRequestBody& body);
 std::optional<AssociationRequestBody> parseAssociationRequest(std::span<const uint8_t> body,
                                                               bool reassociation);
+
+// Association identifiers run 1..2007.
+constexpr uint16_t kMaxAssociationId = 2007;
 
 // Association and reassociation responses: capability, status, association identifier (its
 // two top bits set), Supported Rates.

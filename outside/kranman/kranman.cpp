@@ -52,6 +52,12 @@ std::optional<AdapterReport> Kranman::report(AdapterId adapter) const {
     return contexts_[adapter]->report;
 }
 
+void Kranman::forgetEvents(AdapterId adapter) {
+    std::lock_guard lock(mutex_);
+    if (adapter < contexts_.size())
+        contexts_[adapter]->report.events.clear();
+}
+
 AdapterContext* Kranman::bound(AdapterId adapter) const {
     if (adapter >= contexts_.size() || contexts_[adapter]->report.goneCalls != 0)
         return nullptr;

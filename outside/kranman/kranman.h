@@ -53,6 +53,8 @@ class KRANMAN_API Kranman {
     // Every adapter that bound, bound still or gone.
     std::vector<AdapterId> adapters() const;
     std::optional<AdapterReport> report(AdapterId adapter) const;
+    // Drops the events the adapter reported so far, as a host does once it has handled them.
+    void forgetEvents(AdapterId adapter);
 
     // Submits a record with a copy of the input and an output buffer of the capacity; null
     // when the adapter is unknown or gone (the driver is then not called).

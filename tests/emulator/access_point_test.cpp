@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "emulator/radio/access_point.h"
+#include "emulator/radio/frame_header.h"
+#include "emulator/radio/management_frame.h"
 #include "emulator/radio/medium.h"
 #include "tests/emulator/radio_endpoints.h"
 
@@ -192,6 +196,129 @@ TEST(AccessPoint, KeepsItsIdentityAndRefusesChannelsOutsideTheBand) {
     medium.attach(station, 3);
     medium.transmit(station, dataFrame(kToDs, kOtherBssid, kFirst, kSecond, Frame{1}));
     EXPECT_EQ(medium.counters().deliveries, 0u);
+}
+
+// A station that speaks the management exchanges to one access point over the air and reads
+// the answers addressed to it.
+class ManagingStation : public test::OwningEndpoint {
+  public:
+    ManagingStation(Medium& medium, uint8_t number)
+        : OwningEndpoint({0x02, 0x10, 0, 0, 0, number}), medium_(medium) {
+        medium_.attach(*this, 6);
+    }
+
+    // The status of the authentication answer; none when nothing came.
+    std::optional<uint16_t> authenticate() {
+        send(Management::Authentication, authenticationBody({0, 1, kStatusSuccess}));
+        const auto answer = lastFrom(Management::Authentication);
+        if (!answer)
+            return std::nullopt;
+        return parseAuthentication(answer->body)->status;
+    }
+    std::optional<AssociationResponseBody> associate() {
+        send(Management::AssociationRequest,
+             associationRequestBody({.capability = 0,
+                                     .listenInterval = 1,
+                                     .currentAccessPoint = std::nullopt,
+                                     .ssid = "LabNet",
+                                     .rates = kAccessPointRates}));
+        const auto answer = lastFrom(Management::AssociationResponse);
+        if (!answer)
+            return std::nullopt;
+        return parseAssociationResponse(answer->body);
+    }
+    void leave(Management how) { send(how, reasonBody(kReasonLeaving)); }
+
+  private:
+    void send(Management subtype, const std::vector<uint8_t>& body) {
+        heard.clear();
+        Frame frame;
+        writeManagementFrame({.subtype = subtype,
+                              .destination = kBssid,
+                              .source = address,
+                              .bssid = kBssid,
+                              .body = body},
+                             frame);
+        sequence_.stamp(frame);
+        medium_.transmit(*this, frame);
+    }
+    std::optional<ManagementFrame> lastFrom(Management subtype) const {
+        for (auto h = heard.rbegin(); h != heard.rend(); ++h) {
+            const auto frame = parseManagementFrame(h->frame);
+            if (frame && frame->subtype == subtype && frame->source == kBssid)
+                return frame;
+        }
+        return std::nullopt;
+    }
+
+    Medium& medium_;
+    SequenceCounter sequence_;
+};
+
+TEST(AccessPointTable, AStationBeyondTheLimitIsRefusedAndALeavingStationFreesItsId) {
+    Medium medium;
+    AccessPoint ap(medium, kBssid, "LabNet", 6, 3);
+    std::vector<std::unique_ptr<ManagingStation>> stations;
+    for (uint8_t i = 1; i <= 4; ++i)
+        stations.push_back(std::make_unique<ManagingStation>(medium, i));
+    ManagingStation& first = *stations[0];
+    ManagingStation& second = *stations[1];
+    ManagingStation& third = *stations[2];
+    ManagingStation& fourth = *stations[3];
+
+    for (uint16_t id = 1; id <= 3; ++id) {
+        ManagingStation& s = *stations[id - 1u];
+        EXPECT_EQ(s.authenticate(), kStatusSuccess);
+        const auto answer = s.associate();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, kStatusSuccess);
+        EXPECT_EQ(answer->associationId & 0x3FFF, id);
+    }
+    EXPECT_EQ(fourth.authenticate(), kStatusApFull);
+    EXPECT_FALSE(ap.isAuthenticated(fourth.address));
+    EXPECT_EQ(fourth.associate()->status, kStatusRefused);
+    EXPECT_EQ(ap.stations(), 3u);
+    EXPECT_EQ(ap.associationId(first.address), 1);  // a known station asks again: kept
+    EXPECT_EQ(first.authenticate(), kStatusSuccess);
+    EXPECT_EQ(first.associate()->associationId & 0x3FFF, 1);
+
+    const struct {
+        const char* name;
+        ManagingStation* leaving;
+        Management how;
+        bool stillKept;
+    } leaves[] = {
+        {"disassociated", &second, Management::Disassociation, true},
+        {"deauthenticated", &third, Management::Deauthentication, false},
+    };
+    for (const auto& c : leaves) {
+        SCOPED_TRACE(c.name);
+        const uint16_t id = ap.associationId(c.leaving->address);
+        c.leaving->leave(c.how);
+        EXPECT_FALSE(ap.isAssociated(c.leaving->address));
+        EXPECT_EQ(ap.isAuthenticated(c.leaving->address), c.stillKept);
+        if (!c.stillKept) {
+            EXPECT_EQ(fourth.authenticate(), kStatusSuccess);  // its place in the table
+            EXPECT_EQ(c.leaving->authenticate(), kStatusApFull);
+        }
+        ManagingStation& next = c.stillKept ? *c.leaving : fourth;
+        const auto answer = next.associate();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, kStatusSuccess);
+        EXPECT_EQ(answer->associationId & 0x3FFF, id);  // the id freed, not a new one
+    }
+}
+
+TEST(AccessPointTable, TheLimitIsOneToTheHighestAssociationId) {
+    Medium medium;
+    EXPECT_THROW(AccessPoint(medium, kBssid, "LabNet", 6, 0), std::invalid_argument);
+    EXPECT_THROW(AccessPoint(medium, kBssid, "LabNet", 6, kMaxAssociationId + 1),
+                 std::invalid_argument);
+    AccessPoint ap(medium, kBssid, "LabNet", 6, kMaxAssociationId);
+    for (uint16_t i = 0; i < kMaxAssociationId; ++i)
+        EXPECT_TRUE(ap.associate({0x02, 0x20, 0, 0, uint8_t(i >> 8), uint8_t(i)}));
+    EXPECT_FALSE(ap.associate(kStranger));
+    EXPECT_EQ(ap.associationId({0x02, 0x20, 0, 0, 0x07, 0xD6}), kMaxAssociationId);
 }
 
 TEST(AdHoc, StationsOfOneCellHearEachOtherDirectly) {

@@ -13,8 +13,8 @@ namespace {
 constexpr uint32_t kPortBase = 0x300;
 constexpr uint32_t kIrq = 10;
 constexpr uint16_t kAssociatedType = 3;
-// Inputs one adapter takes before a fresh machine replaces it: the management driver keeps
-// every event, and reading them back costs in proportion.
+// Inputs one adapter takes before a fresh machine replaces it: the host keeps a record of
+// every status and error log entry its adapters give.
 constexpr unsigned kInputsPerAdapter = 512;
 
 }  // namespace
@@ -77,6 +77,9 @@ StartedAdapter& TheAdapter() {
         if (inputs == 1)
             std::atexit([] { adapter.reset(); });
     }
+    // The management driver keeps every event until told to forget them: each input starts
+    // with none, so the events neither pile up nor are copied whole for every count.
+    adapter->kranman.forgetEvents(adapter->kranman.adapters().back());
     return *adapter;
 }
 

@@ -2,7 +2,7 @@
 # Two adapters of the lab, each a TAP interface in a network namespace of its own, joined to
 # "LabNet": the kernels' stacks ping each other through the emulated air and the access
 # point's wired side, 10 MB of UDP arrive complete, and tshark reads the capture of the air
-# without a malformed frame; after the first card was removed and put back, the driver's reset
+# without a malformed frame and with real time stamps; after the first card was removed and put back, the driver's reset
 # and the management driver's new join carry the kernel's traffic again. A namespace a dead
 # lab left is replaced, a second lab is refused the names the first holds, and a program in
 # an adapter's namespace reaches the lab's device channel. Root only; exit 77 (skipped)
@@ -65,6 +65,15 @@ icmp=$(tshark -n -r "$work/air.pcap" -Y 'icmp' 2>/dev/null | wc -l)
 udp_frames=$(tshark -n -r "$work/air.pcap" -Y 'udp.dstport == 5201' 2>/dev/null | wc -l)
 echo "capture: $frames frames, $icmp ICMP, $udp_frames of the transfer, $malformed malformed"
 ((frames > 0 && icmp > 0 && udp_frames > 0 && malformed == 0)) || exit 1
+# The capture runs on real time: its stamps never go back, and the five pings 0.2 s apart
+# span at least 0.6 s of it.
+tshark -n -r "$work/air.pcap" -T fields -e frame.time_epoch 2>/dev/null |
+    awk 'NR > 1 && $1 < last { print "time stamp " $1 " after " last; bad = 1 } { last = $1 }
+         END { exit bad }' || exit 1
+tshark -n -r "$work/air.pcap" -Y 'icmp.type == 8 && ip.src == 10.36.0.1 && ip.dst == 10.36.0.2' \
+    -T fields -e frame.time_epoch 2>/dev/null | sort -n | sed -n '1p;$p' >"$work/pings"
+awk 'NR == 1 { first = $1 } END { span = $1 - first; print "pings span " span " s of the capture";
+     exit !(span >= 0.6) }' "$work/pings" || exit 1
 
 # The first card goes at the second hang check (4 s) and is back after the fourth (8 s).
 start_lab "$work/lab.out" "$kranlab" --tap --name "$p" --fault removal --seconds 60

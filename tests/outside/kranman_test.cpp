@@ -419,6 +419,27 @@ TEST_F(KranmanTest, EventsAreCopiedInOrderPerAdapter) {
     EXPECT_EQ(uint32_t{other[0].Code}, EVENT_AUTHENTICATED);
 }
 
+TEST_F(KranmanTest, EventsForgottenAreGoneAndLaterOnesKeptForThatAdapterOnly) {
+    TestAdapter& a = adapter();
+    TestAdapter& b = adapter();
+    const kranman::AdapterId first = bound(a);
+    const kranman::AdapterId second = bound(b);
+    KranmanEventRecord event{};
+    event.Code = EVENT_SCAN_DONE;
+    a.binding.Event(a.binding.Context, &event);
+    b.binding.Event(b.binding.Context, &event);
+
+    kranman.forgetEvents(first);
+    kranman.forgetEvents(99);  // no such adapter: nothing happens
+    event.Code = EVENT_AUTHENTICATED;
+    a.binding.Event(a.binding.Context, &event);
+
+    const auto events = kranman.report(first)->events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(uint32_t{events[0].Code}, EVENT_AUTHENTICATED);
+    EXPECT_EQ(kranman.report(second)->events.size(), 1u);
+}
+
 TEST_F(KranmanTest, ResetsAndTheAdaptersGoingAreCounted) {
     const struct {
         const char* name;

@@ -406,6 +406,33 @@ TEST(Mutexes, WaitersTakeAMutexInTheOrderTheyCame) {
     CloseHandle(mutex);
 }
 
+TEST(Mutexes, EachWaiterWakesOnceWhenTheMutexIsHandedToIt) {
+    constexpr int kWaiters = 6;
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    HANDLE unsignalled = ManualEvent();
+    std::vector<uint64_t> wakeups(kWaiters);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&, i] {
+            HANDLE objects[] = {unsignalled, mutex};
+            const uint64_t before = w32::WaitWakeups();
+            // Every other waiter waits for any of two objects; both queue alike.
+            DWORD result = i % 2 ? WaitForMultipleObjects(2, objects, FALSE, INFINITE)
+                                 : WaitForSingleObject(mutex, INFINITE);
+            wakeups[size_t(i)] = w32::WaitWakeups() - before;
+            EXPECT_EQ(result, i % 2 ? WAIT_OBJECT_0 + 1 : WAIT_OBJECT_0);
+            EXPECT_TRUE(ReleaseMutex(mutex));
+        });
+        AwaitWaiters(mutex, size_t(i) + 1);
+    }
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(wakeups, std::vector<uint64_t>(kWaiters, 1));
+    CloseHandle(mutex);
+    CloseHandle(unsignalled);
+}
+
 TEST(Mutexes, AWaiterThatTimesOutLeavesTheQueue) {
     HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
     DWORD other = 0;

@@ -29,24 +29,38 @@ class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
     bool Signalled(DWORD thread) override {
         if (owner_ == thread)
             return true;
-        return owner_ == 0 && (waiters_.empty() || waiters_.front() == thread);
+        return owner_ == 0 && (waiters_.empty() || waiters_.front().thread == thread);
     }
-    void AddWaiter(DWORD thread) override {
-        if (std::find(waiters_.begin(), waiters_.end(), thread) == waiters_.end())
-            waiters_.push_back(thread);
+    void AddWaiter(DWORD thread, WakeFlag& wake) override {
+        if (std::find_if(waiters_.begin(), waiters_.end(), [thread](const Waiter& w) {
+                return w.thread == thread;
+            }) != waiters_.end())
+            return;
+        waiters_.push_back({thread, &wake});
+        UpdateWakes();
     }
-    void RemoveWaiter(DWORD thread) override { std::erase(waiters_, thread); }
+    void RemoveWaiter(DWORD thread) override {
+        std::erase_if(waiters_, [thread](const Waiter& w) { return w.thread == thread; });
+        UpdateWakes();
+    }
     void Take(DWORD thread) override {
-        if (owner_ == 0) {
-            free_.Lower();
+        if (owner_ == 0)
             held_mutexes.held.push_back(weak_from_this());
-        }
         owner_ = thread;
         abandoned_ = false;
         ++count_;
+        UpdateWakes();
     }
     bool Abandoned() const override { return abandoned_; }
-    int WakeDescriptor() const override { return free_.descriptor(); }
+    // A queued thread sleeps on the wake of its own wait, raised only when the mutex is handed
+    // to it; any other wait sleeps on free_, raised while the mutex is free and nobody queues.
+    int WakeDescriptor(DWORD thread) const override {
+        for (const Waiter& waiter : waiters_) {
+            if (waiter.thread == thread)
+                return waiter.wake->descriptor();
+        }
+        return free_.descriptor();
+    }
     // With the dispatcher lock held.
     bool Release(DWORD thread) {
         if (owner_ != thread || owner_ == 0)
@@ -59,7 +73,7 @@ class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
         owner_ = 0;
         count_ = 0;
         abandoned_ = abandoned;
-        free_.Raise();
+        UpdateWakes();
         std::erase_if(held_mutexes.held, [this](const std::weak_ptr<Mutex>& m) {
             return m.expired() || m.lock().get() == this;
         });
@@ -68,10 +82,27 @@ class Mutex : public Waitable, public std::enable_shared_from_this<Mutex> {
     size_t waiters() const { return waiters_.size(); }
 
   private:
+    struct Waiter {
+        DWORD thread;
+        WakeFlag* wake;  // the wait's own, alive while the thread queues
+    };
+
+    // After every change of owner or queue: wakes the one wait the mutex is handed to, if any.
+    // A wait lowers its own wake before it looks, so a raise it has seen costs nothing more.
+    void UpdateWakes() {
+        const bool handed = owner_ == 0 && !waiters_.empty();
+        if (owner_ == 0 && waiters_.empty())
+            free_.Raise();
+        else
+            free_.Lower();
+        if (handed)
+            waiters_.front().wake->Raise();
+    }
+
     DWORD owner_ = 0;
     LONG count_ = 0;
     bool abandoned_ = false;
-    std::deque<DWORD> waiters_;
+    std::deque<Waiter> waiters_;
     WakeFlag free_;
 };
 

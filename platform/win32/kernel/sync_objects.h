@@ -14,28 +14,6 @@ namespace w32 {
 
 std::mutex& DispatcherLock();
 
-class Waitable : public KernelObject {
-  public:
-    using KernelObject::KernelObject;
-    // With the dispatcher lock held. Whether thread could take the object now, and taking it.
-    virtual bool Signalled(DWORD thread) = 0;
-    virtual void Take(DWORD thread) = 0;
-    // Whether the object was left by a thread that ended while it held it (a mutex), which the
-    // next Take clears.
-    virtual bool Abandoned() const { return false; }
-    // Readable while the object may be signalled.
-    virtual int WakeDescriptor() const = 0;
-    // With the dispatcher lock held: descriptors whose readiness may signal the object.
-    virtual void AddSources(std::vector<int>& /*descriptors*/) {}
-    // With the dispatcher lock held: thread starts or ends a wait that takes the first signalled
-    // of its objects (an object handed over in order keeps its waiters in a queue).
-    virtual void AddWaiter(DWORD /*thread*/) {}
-    virtual void RemoveWaiter(DWORD /*thread*/) {}
-};
-
-// How many threads stand in a mutex's waiter queue (0 for any other handle).
-W32API size_t MutexWaiters(HANDLE mutex);
-
 // An eventfd that is readable while raised.
 class WakeFlag {
   public:
@@ -50,6 +28,32 @@ class WakeFlag {
   private:
     int fd_;
 };
+
+class Waitable : public KernelObject {
+  public:
+    using KernelObject::KernelObject;
+    // With the dispatcher lock held. Whether thread could take the object now, and taking it.
+    virtual bool Signalled(DWORD thread) = 0;
+    virtual void Take(DWORD thread) = 0;
+    // Whether the object was left by a thread that ended while it held it (a mutex), which the
+    // next Take clears.
+    virtual bool Abandoned() const { return false; }
+    // Readable while the object may be signalled for thread.
+    virtual int WakeDescriptor(DWORD thread) const = 0;
+    // With the dispatcher lock held: descriptors whose readiness may signal the object.
+    virtual void AddSources(std::vector<int>& /*descriptors*/) {}
+    // With the dispatcher lock held: thread starts or ends a wait that takes the first signalled
+    // of its objects (an object handed over in order keeps its waiters in a queue and raises
+    // wake when the object is handed to that thread).
+    virtual void AddWaiter(DWORD /*thread*/, WakeFlag& /*wake*/) {}
+    virtual void RemoveWaiter(DWORD /*thread*/) {}
+};
+
+// How many threads stand in a mutex's waiter queue (0 for any other handle).
+W32API size_t MutexWaiters(HANDLE mutex);
+
+// How many times the calling thread's waits have slept and woken again.
+W32API uint64_t WaitWakeups();
 
 // A socket's network events selected onto an event (WSAEventSelect). FD_READ is recorded
 // when the socket is readable and then not again until a receive re-enables it.
@@ -66,7 +70,7 @@ class Event : public Waitable {
     Event(bool manual_reset, bool signalled);
     bool Signalled(DWORD thread) override;
     void Take(DWORD thread) override;
-    int WakeDescriptor() const override { return flag_.descriptor(); }
+    int WakeDescriptor(DWORD) const override { return flag_.descriptor(); }
     void AddSources(std::vector<int>& descriptors) override;
     // With the dispatcher lock held.
     void Set();

@@ -15,7 +15,7 @@ class Thread : public Waitable {
     Thread() : Waitable(kType) {}
     bool Signalled(DWORD) override { return ended_; }
     void Take(DWORD) override {}
-    int WakeDescriptor() const override { return ended_flag_.descriptor(); }
+    int WakeDescriptor(DWORD) const override { return ended_flag_.descriptor(); }
 
     // With the dispatcher lock held.
     void End(DWORD exit_code) {

@@ -54,6 +54,14 @@ class Deadline {
     std::unique_ptr<ClockWatch> watch_;
 };
 
+thread_local uint64_t wait_wakeups = 0;
+
+// The thread's wake for the objects that hand themselves to it; a thread waits once at a time.
+WakeFlag& OwnWake() {
+    thread_local WakeFlag wake;
+    return wake;
+}
+
 // A wait for any object stands in the waiter queues of its objects from its first look until it
 // ends.
 class WaiterQueues {
@@ -73,7 +81,7 @@ class WaiterQueues {
         if (joined_)
             return;
         for (const auto& object : objects_)
-            object->AddWaiter(thread_);
+            object->AddWaiter(thread_, OwnWake());
         joined_ = true;
     }
     void Leave() {
@@ -108,7 +116,7 @@ std::optional<DWORD> TryTake(const std::vector<std::shared_ptr<Waitable>>& objec
         all = false;
         // An object that is signalled already would wake a wait for all at once: sleep only on
         // those that are not.
-        sleep_on.push_back(objects[i]->WakeDescriptor());
+        sleep_on.push_back(objects[i]->WakeDescriptor(thread));
         objects[i]->AddSources(sleep_on);
     }
     if (wait_all && all) {
@@ -152,6 +160,8 @@ DWORD WaitForObjectsOrDescriptor(DWORD count, const HANDLE* handles, BOOL wait_a
     for (;;) {
         {
             std::lock_guard guard(DispatcherLock());
+            // Raised under this lock only: a raise after this look wakes the poll below.
+            OwnWake().Lower();
             if (!wait_all)
                 queues.Join();
             if (std::optional<DWORD> result = TryTake(objects, wait_all, thread, sleep_on)) {
@@ -174,7 +184,12 @@ DWORD WaitForObjectsOrDescriptor(DWORD count, const HANDLE* handles, BOOL wait_a
         if (deadline.descriptor() >= 0)
             descriptors.push_back({deadline.descriptor(), POLLIN, 0});
         poll(descriptors.data(), descriptors.size(), poll_timeout);
+        ++wait_wakeups;
     }
+}
+
+uint64_t WaitWakeups() {
+    return wait_wakeups;
 }
 
 }  // namespace w32
