@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/sync.h"
 #include "platform/win32/kernel/thread_id.h"
+#include "platform/win32/process/processes.h"
 #include "platform/win32/user/faults.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/user.h"
@@ -204,29 +206,51 @@ struct SlowToGo {
 };
 thread_local SlowToGo slow_to_go;
 
-TEST_F(WindowsTest, AThreadWaitedForHasNoWindowsOrQueueLeft) {
-    struct Made {
-        HWND window = nullptr;
-        DWORD thread = 0;
-    } made_there;
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            auto* m = static_cast<Made*>(p);
-            m->window =
-                CreateWindowExA(0, "RecorderTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
-                                nullptr, reinterpret_cast<HINSTANCE>(uintptr_t(0x5151)), nullptr);
-            m->thread = GetCurrentThreadId();
-            slow_to_go.used = true;
-            return 0;
+struct MadeThere {
+    HWND window = nullptr;
+    DWORD thread = 0;
+};
+MadeThere made_there;
+
+DWORD MakeAWindowAndEnd() {
+    made_there.window =
+        CreateWindowExA(0, "RecorderTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                        reinterpret_cast<HINSTANCE>(uintptr_t(0x5151)), nullptr);
+    made_there.thread = GetCurrentThreadId();
+    slow_to_go.used = true;
+    return 0;
+}
+
+// A thread and a program's process, each waited for, have left no window and no queue.
+TEST_F(WindowsTest, AThreadOrProcessWaitedForHasNoWindowsOrQueueLeft) {
+    w32::RegisterProgram("maker.exe", [](const std::string&) { return MakeAWindowAndEnd(); });
+    const std::function<HANDLE()> starts[] = {
+        [] {
+            return CreateThread(
+                nullptr, 0, [](LPVOID) { return MakeAWindowAndEnd(); }, nullptr, 0, nullptr);
         },
-        &made_there, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(thread);
-    ASSERT_NE(made_there.window, nullptr);
-    EXPECT_FALSE(IsWindow(made_there.window));
-    EXPECT_FALSE(PostThreadMessageA(made_there.thread, WM_USER, 0, 0));
+        [] {
+            std::string line = "maker.exe";
+            STARTUPINFOA startup{};
+            PROCESS_INFORMATION process{};
+            if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process))
+                return HANDLE(nullptr);
+            CloseHandle(process.hThread);
+            return process.hProcess;
+        },
+    };
+    for (const auto& start : starts) {
+        made_there = {};
+        HANDLE ended = start();
+        ASSERT_NE(ended, nullptr);
+        ASSERT_EQ(WaitForSingleObject(ended, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(ended);
+        ASSERT_NE(made_there.window, nullptr);
+        EXPECT_FALSE(IsWindow(made_there.window));
+        EXPECT_FALSE(PostThreadMessageA(made_there.thread, WM_USER, 0, 0));
+    }
+    w32::RegisterProgram("maker.exe", {});
 }
 
 TEST_F(WindowsTest, ThreadQueueFilteredToTwoMessagesKeepsTheirOrderAndLeavesOthers) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/sync.h"
 #include "platform/win32/winsock/winsock_numbers.h"
 
 namespace w32 {
@@ -54,6 +55,34 @@ W32API size_t MutexWaiters(HANDLE mutex);
 
 // How many times the calling thread's waits have slept and woken again.
 W32API uint64_t WaitWakeups();
+
+// A thread's or a process's object: signalled once its thread has ended, with its exit code.
+class EndingObject : public Waitable {
+  public:
+    using Waitable::Waitable;
+    bool Signalled(DWORD) override { return ended_; }
+    void Take(DWORD) override {}
+    int WakeDescriptor(DWORD) const override { return ended_flag_.descriptor(); }
+    // With the dispatcher lock held.
+    void End(DWORD exit_code) {
+        exit_code_ = exit_code;
+        ended_ = true;
+        ended_flag_.Raise();
+    }
+    DWORD exit_code() const { return ended_ ? exit_code_ : STILL_ACTIVE; }
+
+  private:
+    bool ended_ = false;
+    DWORD exit_code_ = 0;
+    WakeFlag ended_flag_;
+};
+
+// Ends the object as the last of the calling thread's own state goes, as a thread's handle is
+// signalled only once it has ended entirely. Called first on a new thread, it makes the
+// thread's first thread-local object, so the last destroyed: after those of its message queue
+// and windows, of the mutexes it holds (abandoned) and of the program's. Answers where the
+// thread puts its exit code.
+DWORD& EndWithThisThread(std::shared_ptr<EndingObject> object);
 
 // A socket's network events selected onto an event (WSAEventSelect). FD_READ is recorded
 // when the socket is readable and then not again until a receive re-enables it.

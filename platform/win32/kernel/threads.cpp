@@ -9,42 +9,31 @@
 namespace w32 {
 namespace {
 
-class Thread : public Waitable {
+class Thread : public EndingObject {
   public:
     static constexpr HandleType kType = HandleType::Thread;
-    Thread() : Waitable(kType) {}
-    bool Signalled(DWORD) override { return ended_; }
-    void Take(DWORD) override {}
-    int WakeDescriptor(DWORD) const override { return ended_flag_.descriptor(); }
-
-    // With the dispatcher lock held.
-    void End(DWORD exit_code) {
-        exit_code_ = exit_code;
-        ended_ = true;
-        ended_flag_.Raise();
-    }
-    DWORD exit_code() const { return ended_ ? exit_code_ : STILL_ACTIVE; }
-
-  private:
-    bool ended_ = false;
-    DWORD exit_code_ = 0;
-    WakeFlag ended_flag_;
+    Thread() : EndingObject(kType) {}
 };
 
-// Ends the thread's object as the last of the thread's own state goes, as a thread's handle is
-// signalled only once it has ended entirely: made first on the thread, it is its last
-// thread-local object destroyed, after those of its message queue and windows, of the mutexes
-// it holds (abandoned) and of the program's. A waiter for the thread finds all of them gone.
 struct ThreadEnd {
-    std::shared_ptr<Thread> thread;
+    std::shared_ptr<EndingObject> object;
     DWORD exit_code = 0;
     ~ThreadEnd() {
+        if (!object)
+            return;
         std::lock_guard guard(DispatcherLock());
-        thread->End(exit_code);
+        object->End(exit_code);
     }
 };
 
 }  // namespace
+
+DWORD& EndWithThisThread(std::shared_ptr<EndingObject> object) {
+    thread_local ThreadEnd end;
+    end.object = std::move(object);
+    return end.exit_code;
+}
+
 }  // namespace w32
 
 using namespace w32;
@@ -60,10 +49,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     std::future<DWORD> id = started.get_future();
     try {
         std::thread([thread, start, parameter, started = std::move(started)]() mutable {
-            thread_local ThreadEnd end;
-            end.thread = std::move(thread);
+            DWORD& exit_code = EndWithThisThread(std::move(thread));
             started.set_value(GetCurrentThreadId());
-            end.exit_code = start(parameter);
+            exit_code = start(parameter);
         }).detach();
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -16,29 +16,15 @@
 namespace w32 {
 namespace {
 
-class Process : public Waitable {
+class Process : public EndingObject {
   public:
     static constexpr HandleType kType = HandleType::Process;
-    Process() : Waitable(kType), idle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    Process() : EndingObject(kType), idle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
     ~Process() override { CloseHandle(idle_); }
-    bool Signalled(DWORD) override { return ended_; }
-    void Take(DWORD) override {}
-    int WakeDescriptor(DWORD) const override { return ended_flag_.descriptor(); }
-
-    // With the dispatcher lock held.
-    void End(DWORD exit_code) {
-        exit_code_ = exit_code;
-        ended_ = true;
-        ended_flag_.Raise();
-    }
-    DWORD exit_code() const { return ended_ ? exit_code_ : STILL_ACTIVE; }
     HANDLE idle() const { return idle_; }
 
   private:
     HANDLE idle_;
-    bool ended_ = false;
-    DWORD exit_code_ = 0;
-    WakeFlag ended_flag_;
 };
 
 struct CaselessLess {
@@ -129,6 +115,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
     std::condition_variable startedSignal;
     bool running = false;
     std::thread([&, process, program, line] {
+        DWORD& exitCode = EndWithThisThread(process);
         {
             // The starter's stack is not touched once the lock is left.
             std::lock_guard lock(started);
@@ -137,10 +124,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
             startedSignal.notify_one();
         }
         currentProcess = process;
-        const DWORD exitCode = program(line);
+        exitCode = program(line);
         currentProcess.reset();
-        std::lock_guard guard(DispatcherLock());
-        process->End(exitCode);
     }).detach();
     std::unique_lock lock(started);
     startedSignal.wait(lock, [&] { return running; });
