@@ -275,8 +275,10 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
     }
 }
 
+// The wired side passes on frames no larger than the smallest adapter's.
 bool World::bindTaps(const LabNames& names, std::string& error) {
     framesArrived_ = std::make_unique<FramesArrived>();
+    uint32_t mtu = UINT32_MAX;
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
         const size_t n = i + 1;
@@ -290,22 +292,37 @@ bool World::bindTaps(const LabNames& names, std::string& error) {
             return false;
         a.tap->renamed(LabNames::adapterInterface(n));
         SetPacketFilter(*host_, *a.miniport, kKernelFilter);
-        a.tap->setCarrier(ReadAdapter(*host_, *a.miniport, *a.channel).connected);
+        const AdapterReadout readout = ReadAdapter(*host_, *a.miniport, *a.channel);
+        a.tap->setCarrier(readout.connected);
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
-        a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd());
+        a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd(), readout.maximumFrame);
+        mtu = std::min(mtu, readout.maximumFrame);
     }
-    wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), error);
+    wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), mtu, error);
     return wire_ != nullptr;
 }
 
+void World::flushTapWrites() {
+    for (LabAdapter& a : adapters_)
+        if (a.tapWriter)
+            a.tapWriter->flush();
+    if (wire_)
+        wire_->flush();
+}
+
+// The frames the adapters indicated in a pass go to the kernel together when it ends, and
+// those indicated since the last pass before it waits.
 void World::forwardTapFrames(int timeoutMilliseconds) {
+    flushTapWrites();
     pollfd arrived = {framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0};
     const int ready = ::poll(&arrived, 1, timeoutMilliseconds);
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
-    if (ready < 0)
+    if (ready < 0) {
+        flushTapWrites();
         return;
+    }
     if (arrived.revents & POLLIN)
         framesArrived_->clear();
     for (LabAdapter& a : adapters_) {
@@ -316,12 +333,13 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
             send(a, frame);
         }
     }
-    if (!wire_)
-        return;
-    for (const std::vector<uint8_t>& frame : wire_->arrived()) {
-        wire_->forward(frame);
-        host_->pumpInterrupts();
+    if (wire_) {
+        for (const std::vector<uint8_t>& frame : wire_->arrived()) {
+            wire_->forward(frame);
+            host_->pumpInterrupts();
+        }
     }
+    flushTapWrites();
 }
 
 // Only the IBSS's starter announces it on the emulated air, so when the starter had to join

@@ -144,6 +144,8 @@ class World {
   private:
     bool join(LabAdapter& a, std::string& error);
     void send(LabAdapter& from, std::span<const uint8_t> frame);
+    // Has every TAP interface's writer write what the adapters indicated so far.
+    void flushTapWrites();
     void rejoin(LabAdapter& a);
 
     WorldOptions options_;
