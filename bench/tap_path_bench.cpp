@@ -70,9 +70,8 @@ struct TapSetup {
         tap->renamed(lab::LabNames::adapterInterface(1));
         tap->setCarrier(true);
         accessPoint = std::make_unique<emulator::AccessPoint>(medium, kBssid, "LabNet", 6);
-        wire =
-            lab::WiredTap::create(*accessPoint, *names, "10.39.0.254/24", wireArrived.fd(),
-                                  kMtu, error);
+        wire = lab::WiredTap::create(*accessPoint, *names, "10.39.0.254/24", wireArrived.fd(), kMtu,
+                                     error);
         return wire != nullptr;
     }
 };

@@ -73,9 +73,7 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
         ++partialIndications;
         return;
     }
-    frame_.assign(header.begin(), header.end());
-    frame_.insert(frame_.end(), lookAhead.begin(), lookAhead.begin() + packetSize);
-    tap->deliver(frame_);
+    tap->deliver(header, lookAhead.first(packetSize));
 }
 
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
@@ -296,7 +294,8 @@ bool World::bindTaps(const LabNames& names, std::string& error) {
         a.tap->setCarrier(readout.connected);
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
-        a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd(), readout.maximumFrame);
+        a.tapReader =
+            std::make_unique<TapReader>(*a.tap, framesArrived_->fd(), readout.maximumFrame);
         mtu = std::min(mtu, readout.maximumFrame);
     }
     wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), mtu, error);
@@ -311,18 +310,19 @@ void World::flushTapWrites() {
         wire_->flush();
 }
 
-// The frames the adapters indicated in a pass go to the kernel together when it ends, and
-// those indicated since the last pass before it waits.
+// What the adapters indicated goes to the kernel once no frame waits: a busy lab hands its
+// frames over in larger bursts (or at a writer's hand-over size), and wakes the writers less.
 void World::forwardTapFrames(int timeoutMilliseconds) {
-    flushTapWrites();
     pollfd arrived = {framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0};
-    const int ready = ::poll(&arrived, 1, timeoutMilliseconds);
+    int ready = ::poll(&arrived, 1, 0);
+    if (ready == 0) {
+        flushTapWrites();
+        ready = ::poll(&arrived, 1, timeoutMilliseconds);
+    }
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();
-    if (ready < 0) {
-        flushTapWrites();
+    if (ready < 0)
         return;
-    }
     if (arrived.revents & POLLIN)
         framesArrived_->clear();
     for (LabAdapter& a : adapters_) {
@@ -333,13 +333,12 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
             send(a, frame);
         }
     }
-    if (wire_) {
-        for (const std::vector<uint8_t>& frame : wire_->arrived()) {
-            wire_->forward(frame);
-            host_->pumpInterrupts();
-        }
+    if (!wire_)
+        return;
+    for (const std::vector<uint8_t>& frame : wire_->arrived()) {
+        wire_->forward(frame);
+        host_->pumpInterrupts();
     }
-    flushTapWrites();
 }
 
 // Only the IBSS's starter announces it on the emulated air, so when the starter had to join

@@ -55,7 +55,6 @@ class TrafficProtocol : public ndis::Protocol {
     TapWriter* tap = nullptr;
 
   private:
-    std::vector<uint8_t> frame_;
     std::vector<std::unique_ptr<ndis::OwnedPacket>> spare_;
 };
 

@@ -58,9 +58,8 @@ std::span<const std::vector<uint8_t>> TapReader::take() {
 
 bool TapReader::queue(std::span<const std::vector<uint8_t>> frames) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] {
-        return filling_.count + frames.size() <= kQueuedFramesMost || stopping_;
-    });
+    room_.wait(lock,
+               [&] { return filling_.count + frames.size() <= kQueuedFramesMost || stopping_; });
     if (stopping_)
         return false;
     const bool wasEmpty = filling_.count == 0;

@@ -26,10 +26,11 @@ class TapWriter {
     TapWriter(const TapWriter&) = delete;
     TapWriter& operator=(const TapWriter&) = delete;
 
-    // Queues a copy of the frame; with the queue full the frame is dropped, as a full
-    // receive ring drops it. It is written after the next flush.
-    void deliver(std::span<const uint8_t> frame);
-    // Has the frames queued so far written.
+    // Queues a copy of the frame, its head then the rest; with the queue full the frame is
+    // dropped, as a full receive ring drops it. It is written after the next flush, which a
+    // long burst makes by itself. One thread delivers and flushes.
+    void deliver(std::span<const uint8_t> head, std::span<const uint8_t> rest = {});
+    // Hands the frames queued so far to the writing thread.
     void flush();
     void setCarrier(bool on) { tap_.setCarrier(on); }
     // Frames dropped or refused by the interface, and frames written to it.
@@ -40,14 +41,19 @@ class TapWriter {
     void run();
 
     TapInterface& tap_;
-    std::mutex mutex_;
+    // The delivering thread's own, handed over by a flush.
+    FrameBatch delivering_;
+    // Apart from what either thread alone writes.
+    alignas(64) std::mutex mutex_;
     std::condition_variable ready_;
-    FrameBatch filling_, writing_;
-    TcpCoalescer coalescer_;
+    FrameBatch handed_;
     bool flushed_ = false;
     bool stopping_ = false;
-    std::atomic<uint64_t> drops_{0};
+    // The writing thread's own.
+    alignas(64) FrameBatch writing_;
+    TcpCoalescer coalescer_;
     std::atomic<uint64_t> written_{0};
+    alignas(64) std::atomic<uint64_t> drops_{0};
     std::thread thread_;
 };
 

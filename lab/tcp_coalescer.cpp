@@ -29,12 +29,11 @@ bool Same(std::span<const uint8_t> a, std::span<const uint8_t> b, size_t from, s
 bool SameFlowHeaders(std::span<const uint8_t> a, std::span<const uint8_t> b,
                      const TcpFrame& parts) {
     const size_t ip = kEthernetHeader, tcp = parts.tcp;
-    const bool ipSame =
-        parts.ipv6 ? Same(a, b, ip, ip + kIpv6PayloadLengthAt) &&
-                         Same(a, b, ip + kIpv6NextHeaderAt, tcp)
-                   : Same(a, b, ip, ip + kIpv4TotalLengthAt) &&
-                         Same(a, b, ip + kIpv4FragmentAt, ip + kIpv4ChecksumAt) &&
-                         Same(a, b, ip + kIpv4SourceAt, tcp);
+    const bool ipSame = parts.ipv6 ? Same(a, b, ip, ip + kIpv6PayloadLengthAt) &&
+                                         Same(a, b, ip + kIpv6NextHeaderAt, tcp)
+                                   : Same(a, b, ip, ip + kIpv4TotalLengthAt) &&
+                                         Same(a, b, ip + kIpv4FragmentAt, ip + kIpv4ChecksumAt) &&
+                                         Same(a, b, ip + kIpv4SourceAt, tcp);
     const auto flags = [&](std::span<const uint8_t> f) {
         return static_cast<uint8_t>(f[tcp + kTcpFlagsAt] & ~(kEndingFlags | kTcpCwr));
     };
@@ -68,10 +67,15 @@ std::span<const TapWrite> TcpCoalescer::coalesce(std::span<const std::vector<uin
 
 void TcpCoalescer::start(const std::vector<uint8_t>& frame, const TcpFrame& parts) {
     const uint8_t flags = frame[parts.tcp + kTcpFlagsAt];
-    open_ = Open{&frame, parts, nullptr, 1, parts.payloadBytes(), parts.payloadBytes(),
-                 static_cast<uint32_t>(Get32(frame, parts.tcp + kTcpSequenceAt) +
-                                       parts.payloadBytes()),
-                 (flags & (kEndingFlags | kAloneFlags)) != 0 || parts.payloadBytes() == 0};
+    open_ =
+        Open{&frame,
+             parts,
+             nullptr,
+             1,
+             parts.payloadBytes(),
+             parts.payloadBytes(),
+             static_cast<uint32_t>(Get32(frame, parts.tcp + kTcpSequenceAt) + parts.payloadBytes()),
+             (flags & (kEndingFlags | kAloneFlags)) != 0 || parts.payloadBytes() == 0};
 }
 
 bool TcpCoalescer::joins(std::span<const uint8_t> frame, const TcpFrame& parts) const {
@@ -81,9 +85,8 @@ bool TcpCoalescer::joins(std::span<const uint8_t> frame, const TcpFrame& parts) 
         parts.payloadBytes() > o.size)
         return false;
     const uint8_t flags = frame[parts.tcp + kTcpFlagsAt];
-    const size_t ipLength = (parts.ipv6 ? 0 : parts.ipHeaderBytes()) +
-                            (o.parts.end - o.parts.tcp) + (o.frames - 1) * o.size +
-                            parts.payloadBytes();
+    const size_t ipLength = (parts.ipv6 ? 0 : parts.ipHeaderBytes()) + (o.parts.end - o.parts.tcp) +
+                            (o.frames - 1) * o.size + parts.payloadBytes();
     return (flags & (kAloneFlags | kTcpCwr)) == 0 && ipLength <= kIpLengthMost &&
            Get32(frame, parts.tcp + kTcpSequenceAt) == o.nextSequence &&
            SameFlowHeaders(*o.first, frame, parts);
@@ -129,8 +132,7 @@ void TcpCoalescer::close() {
         Put16(ip, kIpv4ChecksumAt,
               static_cast<uint16_t>(~Fold(AddWords(ip.first(o.parts.ipHeaderBytes())))));
     }
-    Put16(segment, o.parts.tcp + kTcpChecksumAt,
-          Fold(o.parts.pseudoHeaderSum(segment, tcpLength)));
+    Put16(segment, o.parts.tcp + kTcpChecksumAt, Fold(o.parts.pseudoHeaderSum(segment, tcpLength)));
     VnetHeader header{};
     header.flags = kVnetNeedsChecksum;
     header.gsoType = o.parts.ipv6 ? kVnetGsoTcpv6 : kVnetGsoTcpv4;

@@ -42,8 +42,8 @@ constexpr size_t kTcpAcknowledgementAt = 8;
 constexpr size_t kTcpOffsetAt = 12;  // the header's length in words, in the high nibble
 constexpr size_t kTcpFlagsAt = 13;
 constexpr size_t kTcpChecksumAt = 16;
-constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08,
-                  kTcpUrg = 0x20, kTcpCwr = 0x80;
+constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpUrg = 0x20,
+                  kTcpCwr = 0x80;
 
 // The largest IPv4 total length and IPv6 payload length.
 constexpr uint32_t kIpLengthMost = 0xFFFF;
@@ -53,8 +53,7 @@ inline uint16_t Get16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
 }
 inline uint32_t Get32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
-           b[at + 3];
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 inline void Put16(std::span<uint8_t> b, size_t at, uint16_t value) {
     b[at] = static_cast<uint8_t>(value >> 8);

@@ -22,8 +22,8 @@ bool CompleteChecksum(std::span<uint8_t> frame, size_t start, size_t offset) {
 
 // The index-th piece of the kernel's segment, whose payload starts at offset in the
 // segment's: its lengths, IPv4 id, sequence number, flags and checksums.
-void FinishSegment(std::span<uint8_t> segment, const TcpFrame& parts, size_t index,
-                   size_t offset, bool last) {
+void FinishSegment(std::span<uint8_t> segment, const TcpFrame& parts, size_t index, size_t offset,
+                   bool last) {
     const std::span<uint8_t> ip = segment.subspan(kEthernetHeader);
     const std::span<uint8_t> tcp = segment.subspan(parts.tcp);
     const auto tcpLength = static_cast<uint16_t>(tcp.size());

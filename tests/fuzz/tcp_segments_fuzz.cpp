@@ -35,9 +35,9 @@ void CheckWrites(std::span<const std::vector<uint8_t>> frames) {
                       "a frame on its own is written as it came");
         } else {
             lab::FrameBatch again;
-            FuzzCheck(lab::SegmentFrame(w.header, w.frame, 0xFFFF, again) &&
-                          again.count == w.frames,
-                      "a merged write splits again");
+            FuzzCheck(
+                lab::SegmentFrame(w.header, w.frame, 0xFFFF, again) && again.count == w.frames,
+                "a merged write splits again");
             for (size_t i = 0; i < again.count; ++i)
                 FuzzCheck(fuzz::TcpChecksumsRight(again.frames[i]),
                           "the merged frames' checksums are right");

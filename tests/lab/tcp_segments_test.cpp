@@ -116,8 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"Ipv4CongestionFlags", Spec(false, 0, 3, 5000, kAck | kCwr | kEce | kPsh), 1448,
                   4},
         SplitCase{"Ipv4TinySize", Spec(false, 0, 0, 1000, kAck | kPsh), 1, 1000},
-        SplitCase{"Ipv4IdWraps", [] { auto s = Spec(false, 0, 0, 3000, kAck); s.id = 0xFFFF;
-                                      s.sequence = 0xFFFFFC00; return s; }(), 1000, 3},
+        SplitCase{"Ipv4IdWraps",
+                  [] {
+                      auto s = Spec(false, 0, 0, 3000, kAck);
+                      s.id = 0xFFFF;
+                      s.sequence = 0xFFFFFC00;
+                      return s;
+                  }(),
+                  1000, 3},
         SplitCase{"Ipv6", Spec(true, 0, 3, 64000, kAck | kPsh), 1428, 45},
         SplitCase{"Ipv6WithOptions", Spec(true, 0, 10, 9000, kAck | kFin | kPsh), 1400, 7},
         SplitCase{"Ipv6TinySize", Spec(true, 0, 3, 77, kAck), 7, 11}),
@@ -140,8 +146,8 @@ TEST(SegmentFrame, CompletesAChecksumTheKernelLeftPartial) {
     const Frames out = Segment(h, udp);
     ASSERT_TRUE(out.ok);
     ASSERT_EQ(out.frames().size(), 1u);
-    EXPECT_EQ(fuzz::NaiveChecksum(fuzz::PseudoHeaderAndSegment(out.frames()[0], 34, udp.size(), 17)),
-              0);
+    EXPECT_EQ(
+        fuzz::NaiveChecksum(fuzz::PseudoHeaderAndSegment(out.frames()[0], 34, udp.size(), 17)), 0);
     // A short TCP segment the same way.
     Bytes ack = fuzz::TcpSegment(Spec(true, 0, 3, 0, kAck));
     lab::VnetHeader tcp = fuzz::GsoHeader(ack, 1000);
@@ -208,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Fragment", false, [](lab::VnetHeader&, Bytes& f) { f[14 + 6] = 0x20; }},
         RefusedCase{"NotTcp", false, [](lab::VnetHeader&, Bytes& f) { f[14 + 9] = 17; }},
         RefusedCase{"Ipv6ExtensionHeader", true, [](lab::VnetHeader&, Bytes& f) { f[14 + 6] = 0; }},
-        RefusedCase{"TcpHeaderTooShort", false, [](lab::VnetHeader&, Bytes& f) { f[34 + 12] = 0x40; }},
+        RefusedCase{"TcpHeaderTooShort", false,
+                    [](lab::VnetHeader&, Bytes& f) { f[34 + 12] = 0x40; }},
         RefusedCase{"TcpHeaderPastTheEnd", false,
                     [](lab::VnetHeader&, Bytes& f) {
                         f.resize(34 + 40);
@@ -220,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                         f.resize(34 + 32);
                         fuzz::Put16At(f, 16, 20 + 32);
                     }},
-        RefusedCase{"Vlan", false, [](lab::VnetHeader&, Bytes& f) { fuzz::Put16At(f, 12, 0x8100); }},
+        RefusedCase{"Vlan", false,
+                    [](lab::VnetHeader&, Bytes& f) { fuzz::Put16At(f, 12, 0x8100); }},
         RefusedCase{"WholeFrameOverTheMtu", false,
                     [](lab::VnetHeader& h, Bytes&) { h.gsoType = lab::kVnetGsoNone; }},
         RefusedCase{"ChecksumPastTheEnd", false,
@@ -257,10 +265,9 @@ struct Write {
 std::vector<Write> Coalesce(lab::TcpCoalescer& c, const std::vector<Bytes>& frames) {
     std::vector<Write> writes;
     for (const lab::TapWrite& w : c.coalesce(frames))
-        writes.push_back({w.frames, w.header.gsoType != lab::kVnetGsoNone ? Kind::Merged
-                                    : w.header.flags == lab::kVnetDataValid
-                                        ? Kind::Checked
-                                        : Kind::AsItCame});
+        writes.push_back({w.frames, w.header.gsoType != lab::kVnetGsoNone   ? Kind::Merged
+                                    : w.header.flags == lab::kVnetDataValid ? Kind::Checked
+                                                                            : Kind::AsItCame});
     return writes;
 }
 
@@ -303,38 +310,49 @@ INSTANTIATE_TEST_SUITE_P(
         BurstCase{"OneStream", [] { return Stream(false, 10, 1448); }, {{10, Kind::Merged}}},
         BurstCase{"Ipv6Stream", [] { return Stream(true, 10, 1428); }, {{10, Kind::Merged}}},
         BurstCase{"ASegmentAlone", [] { return Stream(false, 1, 1448); }, {{1, Kind::Checked}}},
-        BurstCase{"AShortLastSegmentJoins", [] {
+        BurstCase{"AShortLastSegmentJoins",
+                  [] {
                       auto s = Stream(false, 3, 1448);
                       auto last = Stream(false, 1, 200, kAck, 1000 + 3 * 1448);
                       s.push_back(last[0]);
                       return s;
-                  }, {{4, Kind::Merged}}},
-        BurstCase{"NothingJoinsAShortSegment", [] {
+                  },
+                  {{4, Kind::Merged}}},
+        BurstCase{"NothingJoinsAShortSegment",
+                  [] {
                       auto s = Stream(false, 1, 200);
                       for (auto& f : Stream(false, 2, 1448, kAck, 1200))
                           s.push_back(f);
                       return s;
-                  }, {{1, Kind::Checked}, {2, Kind::Merged}}},
-        BurstCase{"APushEndsTheMerge", [] {
+                  },
+                  {{1, Kind::Checked}, {2, Kind::Merged}}},
+        BurstCase{"APushEndsTheMerge",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       auto push = Stream(false, 1, 1448, kAck | kPsh, 1000 + 2 * 1448);
                       auto after = Stream(false, 2, 1448, kAck, 1000 + 3 * 1448);
                       s.push_back(push[0]);
                       s.insert(s.end(), after.begin(), after.end());
                       return s;
-                  }, {{3, Kind::Merged}, {2, Kind::Merged}}},
-        BurstCase{"AGapInTheSequence", [] {
+                  },
+                  {{3, Kind::Merged}, {2, Kind::Merged}}},
+        BurstCase{"AGapInTheSequence",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       auto later = Stream(false, 2, 1448, kAck, 1000 + 3 * 1448);
                       s.insert(s.end(), later.begin(), later.end());
                       return s;
-                  }, {{2, Kind::Merged}, {2, Kind::Merged}}},
-        BurstCase{"AResentSegment", [] {
+                  },
+                  {{2, Kind::Merged}, {2, Kind::Merged}}},
+        BurstCase{"AResentSegment",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       s.push_back(s[1]);
                       return s;
-                  }, {{2, Kind::Merged}, {1, Kind::Checked}}},
-        BurstCase{"AnotherFlowBetween", [] {
+                  },
+                  {{2, Kind::Merged}, {1, Kind::Checked}}},
+        BurstCase{"AnotherFlowBetween",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       TcpSegmentSpec other = Spec(false, 0, 3, 1448, kAck);
                       other.sourcePort = 40001;
@@ -343,74 +361,98 @@ INSTANTIATE_TEST_SUITE_P(
                       for (auto& f : Stream(false, 1, 1448, kAck, 1000 + 2 * 1448))
                           s.push_back(f);
                       return s;
-                  }, {{2, Kind::Merged}, {1, Kind::Checked}, {1, Kind::Checked}}},
-        BurstCase{"ANewAcknowledgement", [] {
+                  },
+                  {{2, Kind::Merged}, {1, Kind::Checked}, {1, Kind::Checked}}},
+        BurstCase{"ANewAcknowledgement",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       TcpSegmentSpec next = Spec(false, 0, 3, 1448, kAck);
                       next.sequence = 1000 + 2 * 1448;
                       next.acknowledgement += 1;
                       s.push_back(fuzz::TcpSegment(next));
                       return s;
-                  }, {{2, Kind::Merged}, {1, Kind::Checked}}},
-        BurstCase{"ANewWindow", [] {
+                  },
+                  {{2, Kind::Merged}, {1, Kind::Checked}}},
+        BurstCase{"ANewWindow",
+                  [] {
                       auto s = Stream(false, 3, 1448);
                       s[2][TcpAt(s[2]) + 15] ^= 1;
                       Refresh(s[2]);
                       return s;
-                  }, {{2, Kind::Merged}, {1, Kind::Checked}}},
-        BurstCase{"ChangedOptions", [] {
+                  },
+                  {{2, Kind::Merged}, {1, Kind::Checked}}},
+        BurstCase{"ChangedOptions",
+                  [] {
                       auto s = Stream(false, 3, 1448);
                       for (Bytes& f : std::span(s).subspan(1)) {
                           f[TcpAt(f) + 25] ^= 1;
                           Refresh(f);
                       }
                       return s;
-                  }, {{1, Kind::Checked}, {2, Kind::Merged}}},
-        BurstCase{"ABadTcpChecksum", [] {
+                  },
+                  {{1, Kind::Checked}, {2, Kind::Merged}}},
+        BurstCase{"ABadTcpChecksum",
+                  [] {
                       auto s = Stream(false, 4, 1448);
                       s[2][PayloadAt(s[2]) + 5] ^= 0x40;
                       return s;
-                  }, {{2, Kind::Merged}, {1, Kind::AsItCame}, {1, Kind::Checked}}},
-        BurstCase{"ABadIpChecksum", [] {
+                  },
+                  {{2, Kind::Merged}, {1, Kind::AsItCame}, {1, Kind::Checked}}},
+        BurstCase{"ABadIpChecksum",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       s[1][14 + 8] = 63;
                       return s;
-                  }, {{1, Kind::Checked}, {1, Kind::AsItCame}}},
-        BurstCase{"CongestionWindowReducedStartsOne", [] {
+                  },
+                  {{1, Kind::Checked}, {1, Kind::AsItCame}}},
+        BurstCase{"CongestionWindowReducedStartsOne",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       auto cwr = Stream(false, 3, 1448, kAck | kCwr, 1000 + 2 * 1448);
                       cwr[1] = Stream(false, 1, 1448, kAck, 1000 + 3 * 1448)[0];
                       cwr[2] = Stream(false, 1, 1448, kAck, 1000 + 4 * 1448)[0];
                       s.insert(s.end(), cwr.begin(), cwr.end());
                       return s;
-                  }, {{2, Kind::Merged}, {3, Kind::Merged}}},
-        BurstCase{"SynUrgentAndEmptyStayAlone", [] {
+                  },
+                  {{2, Kind::Merged}, {3, Kind::Merged}}},
+        BurstCase{"SynUrgentAndEmptyStayAlone",
+                  [] {
                       std::vector<Bytes> s = {fuzz::TcpSegment(Spec(false, 0, 3, 0, kSyn)),
                                               fuzz::TcpSegment(Spec(false, 0, 3, 0, kAck)),
                                               fuzz::TcpSegment(Spec(false, 0, 3, 0, kAck))};
                       for (auto& f : Stream(false, 2, 1448, kAck | kUrg))
                           s.push_back(f);
                       return s;
-                  }, {{1, Kind::Checked}, {1, Kind::Checked}, {1, Kind::Checked},
-                      {1, Kind::Checked}, {1, Kind::Checked}}},
-        BurstCase{"NotTcp", [] {
+                  },
+                  {{1, Kind::Checked},
+                   {1, Kind::Checked},
+                   {1, Kind::Checked},
+                   {1, Kind::Checked},
+                   {1, Kind::Checked}}},
+        BurstCase{"NotTcp",
+                  [] {
                       Bytes arp(42, 0x11);
                       arp[12] = 0x08;
                       arp[13] = 0x06;
                       auto s = Stream(false, 2, 1448);
                       s.insert(s.begin() + 1, arp);
                       return s;
-                  }, {{1, Kind::Checked}, {1, Kind::AsItCame}, {1, Kind::Checked}}},
-        BurstCase{"NoLongerThanAnIpPacket", [] { return Stream(false, 50, 1448); },
+                  },
+                  {{1, Kind::Checked}, {1, Kind::AsItCame}, {1, Kind::Checked}}},
+        BurstCase{"NoLongerThanAnIpPacket",
+                  [] { return Stream(false, 50, 1448); },
                   {{45, Kind::Merged}, {5, Kind::Merged}}},
-        BurstCase{"Ipv6NoLongerThanItsPayloadLength", [] { return Stream(true, 50, 1428); },
+        BurstCase{"Ipv6NoLongerThanItsPayloadLength",
+                  [] { return Stream(true, 50, 1428); },
                   {{45, Kind::Merged}, {5, Kind::Merged}}},
-        BurstCase{"Ipv4ThenIpv6", [] {
+        BurstCase{"Ipv4ThenIpv6",
+                  [] {
                       auto s = Stream(false, 2, 1448);
                       for (auto& f : Stream(true, 2, 1448, kAck, 1000 + 2 * 1448))
                           s.push_back(f);
                       return s;
-                  }, {{2, Kind::Merged}, {2, Kind::Merged}}}),
+                  },
+                  {{2, Kind::Merged}, {2, Kind::Merged}}}),
     [](const auto& info) { return info.param.name; });
 
 // A merged segment, split again as the kernel would if it sent it on, gives back the frames
