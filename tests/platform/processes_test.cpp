@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "platform/win32/kernel/last_error.h"
@@ -80,3 +81,18 @@ TEST_F(ProcessesTest, AnyOtherProgramIsRecordedAndFailsAsAMissingOneDoes) {
 }
 
 }  // namespace
+
+// Handles still open when the program exits close then, an ended process's with its own; a
+// process still running goes on waiting on the clock while the exit runs.
+TEST_F(ProcessesTest, HandlesLeftOpenCloseAtExit) {
+    EXPECT_EXIT(
+        {
+            release = true;
+            PROCESS_INFORMATION ended = start("waiter ended");
+            WaitForSingleObject(ended.hProcess, 5000);
+            release = false;
+            start("waiter running");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}

@@ -22,8 +22,9 @@ struct ClockState {
     std::map<uint64_t, std::function<void()>> watches;
 };
 
+// Never destroyed: threads still waiting while the process exits keep their clock.
 ClockState& State() {
-    static ClockState state;
+    static ClockState& state = *new ClockState;
     return state;
 }
 

@@ -10,10 +10,23 @@ struct HandleTable {
     std::mutex lock;
     uintptr_t next = 0x104;
     std::map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+
+    // The process's handles close at its exit, as Windows closes them. The objects go after the
+    // lock is left (the guard ends before `open`), since their destructors may close handles.
+    void CloseAll() {
+        std::map<uintptr_t, std::shared_ptr<KernelObject>> open;
+        std::lock_guard guard(lock);
+        open.swap(objects);
+    }
 };
 
+// The table itself is never destroyed: threads that still run while the process exits (a
+// program's thread ending, a detached worker) keep using it safely.
 HandleTable& Table() {
-    static HandleTable table;
+    static HandleTable& table = *new HandleTable;
+    static const struct Closer {
+        ~Closer() { table.CloseAll(); }
+    } closer;
     return table;
 }
 
