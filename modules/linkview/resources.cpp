@@ -3,6 +3,7 @@
 
 #include "modules/linkview/pictures_png.h"
 #include "modules/linkview/resource_ids.h"
+#include "modules/module_version.h"
 
 namespace linkview {
 namespace {
@@ -153,12 +154,7 @@ const DialogResource kDialogs[] = {
 const ImageResource kIcons[] = {{IDI_MODULE, kModuleIconPng}};
 const ImageResource kBitmaps[] = {{IDB_WAVES, kWavesBitmapPng}, {IDB_CARD, kCardBitmapPng}};
 
-const VersionStringResource kVersionStrings[] = {
-    {"CompanyName", "Orvek"},
-    {"FileDescription", "W362/W363 status module"},
-    {"FileVersion", "5.8.0.228"},
-};
-const VersionResource kVersion{{5, 8, 0, 228}, {5, 8, 0, 228}, 0x0809, 0x04B0, kVersionStrings};
+constexpr plugin::ModuleVersion kVersion("W362/W363 status module");
 
 }  // namespace
 
@@ -166,6 +162,6 @@ const ModuleResources kResources{.strings = kStrings,
                                  .dialogs = kDialogs,
                                  .icons = kIcons,
                                  .bitmaps = kBitmaps,
-                                 .version = &kVersion};
+                                 .version = kVersion.block()};
 
 }  // namespace linkview

@@ -116,7 +116,7 @@ LONG_PTR SmartCardProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
                 Tick(page);
             return TRUE;
         case HN_SMART_CARD_OPENED:
-        case HN_SMART_CARD_CLOSED:
+        case HN_SMART_CARD_CHANGED:
             FillCardRecord(page);
             return TRUE;
         case WM_COMMAND:

@@ -2,6 +2,7 @@
 #include "modules/probeview/resources.h"
 
 #include "modules/linkview/pictures_png.h"
+#include "modules/module_version.h"
 #include "modules/probeview/resource_ids.h"
 
 namespace probeview {
@@ -77,12 +78,7 @@ const DialogResource kDialogs[] = {
 const ImageResource kIcons[] = {{IDI_MODULE, kModuleIconPng}};
 const ImageResource kBitmaps[] = {{IDB_PICTURE, kWavesBitmapPng}};
 
-const VersionStringResource kVersionStrings[] = {
-    {"CompanyName", "Orvek"},
-    {"FileDescription", "W362/W363 diagnostics module"},
-    {"FileVersion", "5.8.0.228"},
-};
-const VersionResource kVersion{{5, 8, 0, 228}, {5, 8, 0, 228}, 0x0809, 0x04B0, kVersionStrings};
+constexpr plugin::ModuleVersion kVersion("W362/W363 diagnostics module");
 
 }  // namespace
 
@@ -90,6 +86,6 @@ const ModuleResources kResources{.strings = kStrings,
                                  .dialogs = kDialogs,
                                  .icons = kIcons,
                                  .bitmaps = kBitmaps,
-                                 .version = &kVersion};
+                                 .version = kVersion.block()};
 
 }  // namespace probeview

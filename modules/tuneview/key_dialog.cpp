@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "interface/hex_digit.h"
 #include "modules/tuneview/module_state.h"
 #include "modules/tuneview/resource_ids.h"
 #include "outside/corekit/ssid_text.h"
@@ -19,7 +20,6 @@ constexpr int kMacFields = 6;
 constexpr int kUserIdLongest = 16;
 constexpr int kUserIdReadLimit = 31;
 constexpr int kTextChars = 128;
-constexpr char kHexDigits[] = "0123456789abcdefABCDEF";
 constexpr unsigned char kDefaultMac[kMacFields] = {0x00, 0x5B, 0xD2, 0x00, 0x00, 0x00};
 constexpr const char* kHelpFile = "w362.hlp";
 
@@ -150,7 +150,7 @@ void Store(HWND dialog, PERSONALWEPKEY& key) {
 }
 
 bool HexPair(const std::string& text) {
-    return text.size() == 2 && std::strchr(kHexDigits, text[0]) && std::strchr(kHexDigits, text[1]);
+    return text.size() == 2 && HexDigit(text[0]) >= 0 && HexDigit(text[1]) >= 0;
 }
 
 bool PairsValid(HWND dialog, int first, int count) {

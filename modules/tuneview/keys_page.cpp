@@ -21,9 +21,6 @@ namespace tuneview {
 namespace {
 
 constexpr UINT kUpdateButtons = WM_USER + 1;
-constexpr UINT kSmartCardOpened = 0x4405;
-constexpr UINT kSmartCardRead = 0x4406;
-constexpr UINT kSmartCardClosed = 0x4407;
 constexpr COLORREF kBackground = 0xF0F0F0;
 constexpr int kMinimumHeight = 50;
 constexpr int kBelowDescription = 33;
@@ -322,13 +319,13 @@ LONG_PTR KeysProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
                 Empty(page);
             LaterUpdateButtons(page);
             return FALSE;
-        case kSmartCardOpened:
-        case kSmartCardRead:
+        case HN_SMART_CARD_OPENED:
+        case HN_SMART_CARD_CHANGED:
             Fill(page);
             SetFocus(List(page));
             LaterUpdateButtons(page);
             return TRUE;
-        case kSmartCardClosed:
+        case HN_SMART_CARD_CLOSED:
             Empty(page);
             LaterUpdateButtons(page);
             return TRUE;

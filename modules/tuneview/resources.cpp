@@ -1,6 +1,7 @@
 // The settings module's string table, dialogs, icons, picture and version block.
 #include "modules/tuneview/resources.h"
 
+#include "modules/module_version.h"
 #include "modules/tuneview/pictures_png.h"
 #include "modules/tuneview/resource_ids.h"
 
@@ -181,12 +182,7 @@ const DialogResource kDialogs[] = {
 const ImageResource kIcons[] = {{IDI_MODULE, kModuleIconPng}, {IDI_READ_ONLY, kLockIconPng}};
 const ImageResource kBitmaps[] = {{IDB_PICTURE, kSlidersBitmapPng}};
 
-const VersionStringResource kVersionStrings[] = {
-    {"CompanyName", "Orvek"},
-    {"FileDescription", "W362/W363 settings module"},
-    {"FileVersion", "5.8.0.228"},
-};
-const VersionResource kVersion{{5, 8, 0, 228}, {5, 8, 0, 228}, 0x0809, 0x04B0, kVersionStrings};
+constexpr plugin::ModuleVersion kVersion("W362/W363 settings module");
 
 }  // namespace
 
@@ -194,6 +190,6 @@ const ModuleResources kResources{.strings = kStrings,
                                  .dialogs = kDialogs,
                                  .icons = kIcons,
                                  .bitmaps = kBitmaps,
-                                 .version = &kVersion};
+                                 .version = kVersion.block()};
 
 }  // namespace tuneview

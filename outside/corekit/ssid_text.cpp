@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interface/hex_digit.h"
+
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -14,16 +16,6 @@ std::string_view trimmed(std::string_view text) {
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isSeparator(char c) {
@@ -46,8 +38,8 @@ std::optional<std::vector<unsigned char>> parseHex(std::string_view text) {
             ++at;
         if (at + 1 >= text.size())
             return std::nullopt;
-        const int high = hexDigit(text[at]);
-        const int low = hexDigit(text[at + 1]);
+        const int high = HexDigit(text[at]);
+        const int low = HexDigit(text[at + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<unsigned char>(high << 4 | low));

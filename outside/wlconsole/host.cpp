@@ -210,8 +210,6 @@ void Host::layout() {
 LRESULT Host::MainProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     Host* host = WindowObject<Host>(window, message, lparam);
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
         case WM_TIMER:
             if (host && wparam == kPollTimer && host->refresher_ && host->refresher_->poll())
                 host->refreshNow();

@@ -15,6 +15,7 @@
 #include "outside/corekit/tdbase.h"
 #include "outside/devlink/comm_refresher.h"
 #include "outside/devlink/device_channel.h"
+#include "outside/wlconsole/card_records.h"
 #include "outside/wlconsole/loaded_module.h"
 #include "outside/wlconsole/status_keys.h"
 #include "outside/wlconsole/wlconsole_api.h"
@@ -80,11 +81,12 @@ class WLCONSOLE_API Host {
     void layout();
     // Reads CommG anew and writes "Status"; the notifications of what changed.
     std::vector<Notification> readAdapter();
-    // The smart card: looked for at start (a session opened, nothing sent), followed through
-    // chipcard's PIN outcomes at every refresh (true when one changed), and written as the
-    // "Sc*" keys.
+    // The smart card: looked for at start (a session opened), followed through chipcard's PIN
+    // outcomes at every refresh (true when what the host knows changed), and written as the
+    // "Sc*" keys. askCardForPin asks a SIM in the session open now whether it asks for its PIN.
     void findSmartCard();
     bool followPinOutcome();
+    void askCardForPin();
     void writeSmartCardKeys();
 
     HostOptions options_;
@@ -105,6 +107,10 @@ class WLCONSOLE_API Host {
     bool cardLocked_ = false;
     bool pinAsked_ = true;
     int32_t pinOutcomeSeen_ = 0;
+    // A PIN outcome changed and the SIM was not asked since.
+    bool pinRequestUnsure_ = false;
+    // What LoadScData read of the card's directory; emptied when the data is dropped.
+    CardSummary cardData_;
 };
 
 }  // namespace wlconsole

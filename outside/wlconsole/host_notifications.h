@@ -21,11 +21,12 @@ enum HostNotification : uint32_t {
     HN_STARTED = 0x1416,  // the card started an ad hoc network of its own
     HN_START_FAILED = 0x1417,
     HN_CARD_FOUND = 0x141A,
-    HN_SCAN_CHANGED = 0x141E,       // the networks in range changed
-    HN_WEP_REFUSED = 0x141F,        // authentication failed: the WEP keys are not valid
-    HN_ROAMING = 0x1420,            // roaming to another access point
-    HN_LEFT = 0x1421,               // the card left the network
-    HN_SMART_CARD_OPENED = 0x4405,  // wParam profiles, lParam WEP keys read from the card
-    HN_SMART_CARD_CLOSED = 0x4406,
+    HN_SCAN_CHANGED = 0x141E,        // the networks in range changed
+    HN_WEP_REFUSED = 0x141F,         // authentication failed: the WEP keys are not valid
+    HN_ROAMING = 0x1420,             // roaming to another access point
+    HN_LEFT = 0x1421,                // the card left the network
+    HN_SMART_CARD_OPENED = 0x4405,   // wParam profiles, lParam WEP keys read from the card
+    HN_SMART_CARD_CHANGED = 0x4406,  // the card's data changed: the pages read it again
+    HN_SMART_CARD_CLOSED = 0x4407,   // the card's data was put away
     HN_TCPIP_UPDATED = 0x4408,
 };

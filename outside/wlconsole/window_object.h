@@ -1,5 +1,6 @@
 // The object a window procedure serves: the creation parameter, kept in the window's user data
-// from WM_NCCREATE on (null before it).
+// from WM_NCCREATE on (null before it). The procedure leaves WM_NCCREATE itself to
+// DefWindowProcA, which answers TRUE.
 #pragma once
 
 #include "platform/win32/windows.h"

@@ -1,18 +1,16 @@
 #include "simlogon/auth/sim_keys.h"
 
 #include <array>
-#include <cctype>
 
+#include "interface/hex_digit.h"
 #include "simlogon/auth/byte_order.h"
 
 std::vector<uint8_t> PackImsi(std::string_view digits) {
     std::vector<uint8_t> packed;
     bool high = true;
-    constexpr std::string_view kHexDigits = "0123456789abcdef";
     for (char c : digits) {
-        const size_t value =
-            kHexDigits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-        if (value == std::string_view::npos)
+        const int value = HexDigit(c);
+        if (value < 0)
             break;
         if (high)
             packed.push_back(static_cast<uint8_t>(value << 4 | 0x0F));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interface/hex_digit.h"
 #include "simlogon/sim/septets.h"
 #include "simlogon/sim/sim_bytes.h"
 
@@ -67,13 +68,8 @@ void printAddress(const uint8_t* octets, int count, char* text) {
 
 // The value of a hexadecimal character; fallback for any other.
 uint8_t nibble(char c, uint8_t fallback) {
-    if (c >= '0' && c <= '9')
-        return static_cast<uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<uint8_t>(c - 'A' + 10);
-    return fallback;
+    const int value = HexDigit(c);
+    return value < 0 ? fallback : static_cast<uint8_t>(value);
 }
 
 // Octets from an address text, two characters each with the first in the low half; a

@@ -38,10 +38,9 @@ std::string FormOf(const InputEvent& e) {
     const std::string window = "&window=" + std::to_string(e.window);
     switch (e.kind) {
         case Kind::Click:
-            return "kind=click" + window + "&x=" + std::to_string(e.x) +
-                   "&y=" + std::to_string(e.y);
         case Kind::DoubleClick:
-            return "kind=doubleclick" + window;
+            return std::string(e.kind == Kind::Click ? "kind=click" : "kind=doubleclick") + window +
+                   "&x=" + std::to_string(e.x) + "&y=" + std::to_string(e.y);
         case Kind::Choose:
             return "kind=choose" + window + "&item=" + std::to_string(e.item);
         case Kind::Text:
@@ -111,7 +110,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         seed(0, "kind=text&text=1234%20a+b"),
         seed(0, "kind=key&key=Enter&modifiers=3"),
         seed(0, "kind=choose&window=7&item=2"),
-        seed(0, "kind=doubleclick&window=9"),
+        seed(0, "kind=doubleclick&window=9&x=3&y=12"),
         seed(1, "/picture/0123456789abcdef.png"),
         seed(2, "127.0.0.1:8036"),
         seed(2, "[::1]:0"),

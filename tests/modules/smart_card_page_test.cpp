@@ -4,63 +4,23 @@
 // with what the page says.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <future>
-
-#include "chipcard/pin.h"
-#include "chipcard/resources.h"
-#include "chipcard/session.h"
 #include "emulator/sim/card_file.h"
-#include "modules/linkview/resource_ids.h"
-#include "outside/corekit/message_manager.h"
+#include "lab/slot_sim.h"
 #include "outside/devlink/kran_comm.h"
-#include "tests/chipcard/person.h"
-#include "tests/modules/status_fixture.h"
+#include "tests/modules/smart_card_fixture.h"
 #include "tests/sim/private_pcscd.h"
 
 namespace {
 
 using namespace linkview;
-using status_test::FakeAdapter;
+using namespace smart_card_test;
 
 // A SIM asking for its PIN, with a short message the directory must leave alone.
 const char* const kSim =
     "kind gsm\npin 1234\npuk 12345678\nsms-records 10\nsms 1 01 07 91 44 97 00 00 00 F1\n";
 
-struct Shown {
-    std::string text;
-    bool enabled;
-    bool operator==(const Shown&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Shown& s) {
-    return out << '"' << s.text << "\" " << (s.enabled ? "enabled" : "disabled");
-}
-
-const Shown kLock{"&Lock Smart Card", true};
-const Shown kUnlock{"Un&lock Smart Card", true};
-const Shown kDisable{"Disable &PIN Code Request", true};
-const Shown kEnable{"&Enable PIN Code Request", true};
-const Shown kChange{"&Change PIN Code...", true};
-
-Shown Off(Shown s) {
-    s.enabled = false;
-    return s;
-}
-
-class SmartCardPageTest : public status_test::StatusModuleTest {
+class SmartCardPageTest : public smart_card_test::SmartCardPageFixture {
   protected:
-    void SetUp() override {
-        StatusModuleTest::SetUp();
-        // The person answers the message boxes; chipcard forgets any PIN of an earlier test.
-        w32::SetResponder(&person.responder);
-        SCPinLockPin();
-    }
-    void TearDown() override {
-        StatusModuleTest::TearDown();
-        SCI_CloseSession();
-    }
-
     // The daemon with the card, the host over an adapter without a reader, the page shown.
     void startWithCard(const std::string& card) {
         pcscd = std::make_unique<test::PrivatePcscd>(std::vector<std::string>{card});
@@ -72,74 +32,13 @@ class SmartCardPageTest : public status_test::StatusModuleTest {
         settle();
     }
 
-    // Presses a button of the page; meanwhile the person does their part on a thread of their
-    // own. Should they fail, any dialog left open is closed as the library allows, so the
-    // page's thread comes back.
-    void press(
-        int control, const std::function<void()>& part = [] {}) {
-        auto acting = std::async(std::launch::async, [&] {
-            part();
-            if (HasFailure())
-                for (int i = 0; i < 20; ++i)
-                    MsgManG.Publish(SC_PIN_BUS_TOPIC, SC_PIN_BUS_MESSAGE, WM_CLOSE, 0, 0);
-        });
-        w32::Click(GetDlgItem(page(1), control));
-        w32::RunMessagesUntilIdle();
-        acting.get();
-        settle();
-    }
-
-    // The PIN dialog, its attempts line and the card agreeing on the tries, answered with the
-    // digits.
-    void answerPin(const std::string& digits, int attemptsLeft) {
-        HWND dialog = person.awaitWindow("Enter PIN Code");
-        EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
-                  "Attempts left: " + std::to_string(attemptsLeft));
-        EXPECT_EQ(card().pin->triesLeft, attemptsLeft);
-        person.type(dialog, digits);
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
-    }
-
-    // The change dialog: the old PIN, the new one and its confirmation.
-    void answerChange(const std::string& old, const std::string& now) {
-        HWND dialog = person.awaitWindow("Change PIN Code");
-        const std::string fields[] = {old, now, now};
-        for (size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                person.press(VK_TAB);
-            person.type(dialog, fields[i]);
-        }
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
-    }
-
-    Shown shown(int control) const {
-        const w32::WindowNode t = tree();
-        const w32::WindowNode* n = t.FindId(control);
-        return n ? Shown{n->text, n->enabled} : Shown{"(none)", false};
-    }
-    void expectButtons(const Shown& lock, const Shown& pinRequest, const Shown& change) {
-        EXPECT_EQ(shown(IDC_LOCK), lock);
-        EXPECT_EQ(shown(IDC_PIN_REQUEST), pinRequest);
-        EXPECT_EQ(shown(IDC_CHANGE_PIN), change);
-    }
-
-    emulator::sim::CardDescription card() const {
+    emulator::sim::CardDescription card() const override {
         std::string error;
         auto d = emulator::sim::parseCardFile(pcscd->cardFile(0), error);
         EXPECT_TRUE(d) << error;
         return d.value_or(emulator::sim::CardDescription{});
     }
-    static std::string code(const emulator::sim::CardDescription& d) {
-        const auto& v = d.pin->value;
-        const uint8_t padding = emulator::sim::codePadding(d.kind);
-        return std::string(v.begin(), std::find(v.begin(), v.end(), padding));
-    }
-
-    test::Person person;
     std::unique_ptr<test::PrivatePcscd> pcscd;
-    FakeAdapter adapter;
 };
 
 #define W36X_REQUIRE_CARD()                        \
@@ -252,6 +151,57 @@ TEST_F(SmartCardPageTest, LockingForgetsThePinAndUnlockingAsksForIt) {
     expectButtons(kLock, kDisable, kChange);
     EXPECT_EQ(card().pin->triesLeft, 3);
     EXPECT_EQ(host->status().GetInt("ScLocked"), 0);
+}
+
+// A PIN without tries left: unlocking takes the unblock dialog, where a wrong PUK counts down
+// and the right one sets the new PIN.
+TEST_F(SmartCardPageTest, UnlockingWithABlockedPinGoesThroughTheUnblockDialog) {
+    startWithCard("kind gsm\npin 1234 0 3\npuk 12345678 10 10\n");
+    W36X_REQUIRE_CARD();
+    expectButtons(kLock, kDisable, kChange);
+    press(IDC_LOCK);
+    expectButtons(kUnlock, Off(kDisable), Off(kChange));
+
+    press(IDC_LOCK, [&] {
+        answerUnblock("87654321", "4321", 10);
+        answerUnblock("12345678", "4321", 9);
+    });
+    const auto boxes = person.responder.message_boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().text, "The PIN code is blocked.");
+    EXPECT_EQ(code(card()), "4321");
+    EXPECT_EQ(card().pin->triesLeft, 3);
+    EXPECT_EQ(SC_PinStatus, SC_PIN_VERIFIED);
+    EXPECT_EQ(text(1, IDC_SC_PIN_STATUS), "Unlocked");
+    expectButtons(kLock, kDisable, kChange);
+
+    // The new PIN is the one known now: the change dialog takes it as the old one.
+    press(IDC_CHANGE_PIN, [&] { answerChange("4321", "2468"); });
+    EXPECT_EQ(code(card()), "2468");
+}
+
+// The lab's SIM holds a record directory: unlocking reads it into the card fields and the
+// History, locking empties the fields again.
+TEST_F(SmartCardPageTest, UnlockingReadsTheCardsDirectoryAndLockingForgetsIt) {
+    startWithCard(lab::kLabSimCardFile);
+    W36X_REQUIRE_CARD();
+    const auto before = card();
+    const std::vector<std::string> none{"", "", ""};
+    EXPECT_EQ(cardRecord(), none) << "nothing is read without the PIN";
+
+    press(IDC_LOCK);
+    press(IDC_LOCK, [&] { answerPin("1234", 3); });
+    EXPECT_EQ(cardRecord(),
+              (std::vector<std::string>{"Lab administrator", "2026-11-02",
+                                        "Profiles and a personal key for the lab's networks."}));
+    EXPECT_EQ(history().front(), "Smart card opened. Profiles: 2, WEP keys: 1");
+    EXPECT_TRUE(w32::SaveWindowPicture(
+        host->window(), status_test::PictureFolder() + "/status_smart_card_directory.png"));
+
+    press(IDC_LOCK);
+    EXPECT_EQ(cardRecord(), none);
+    EXPECT_STREQ(host->status().GetStr("ScComment"), "");
+    EXPECT_EQ(card().sms, before.sms) << "reading changed no record";
 }
 
 }  // namespace

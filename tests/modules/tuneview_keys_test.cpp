@@ -12,6 +12,7 @@
 #include "modules/tuneview/resource_ids.h"
 #include "outside/corekit/personal_keys.h"
 #include "outside/corekit/registry_areas.h"
+#include "outside/wlconsole/wlconsole_api.h"
 #include "tests/modules/settings_fixture.h"
 
 namespace {
@@ -309,6 +310,21 @@ TEST_F(KeysPage, TheSmartCardNotificationsFillAndEmptyTheList) {
         EXPECT_TRUE(enabled(kKeysTab, IDC_KEY_NEW));
         EXPECT_TRUE(enabled(kKeysTab, IDC_KEY_IMPORT));
     }
+}
+
+// The host puts the card's data away (as the Smart Card page's lock button has it do): what
+// it sends leaves the list empty, and it stays so until the page is shown again.
+TEST_F(KeysPage, DroppingTheSmartCardsDataEmptiesTheList) {
+    PersonalWepG.Create(MakeKey("Home", "", WepSubTypeStation, std::string(6, '\1')).get());
+    start();
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(DropScData(), 1);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(enabled(kKeysTab, IDC_KEY_EDIT));
+    EXPECT_FALSE(enabled(kKeysTab, IDC_KEY_REMOVE));
+    hideAndShow();
+    EXPECT_EQ(count(), 1);
 }
 
 }  // namespace

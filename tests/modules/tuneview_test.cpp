@@ -22,6 +22,8 @@ using namespace tuneview;
 using settings_test::SettingsModuleTest;
 using settings_test::WriteCountries;
 
+// Countries the shipped table lacks: one without a regulatory domain, two whose names begin
+// alike, and a Default with a value of its own.
 const settings_test::CountryValues kCountries = {
     {"Default",
      {{"RegDomain", "#0x10"}, {"MINCHANNEL", "#1"}, {"MAXCHANNEL", "#11"}, {"Beacon", "default"}}},
@@ -79,7 +81,6 @@ TEST_F(SettingsPages, TheCountryBoxIsSortedWithoutDefaultAndSelectsByPrefixFromT
     EXPECT_TRUE(checked(0, IDC_POWER_SAVING)) << "Power/Mode 2 shows as power saving on";
     EXPECT_FALSE(enabled(0, IDC_APPLY));
     EXPECT_FALSE(enabled(0, IDC_RESTORE));
-    savePicture("tuneview_general.png");
 }
 
 TEST_F(SettingsPages, ApplyMergesDefaultThenTheCountryAndClosesTheConnectionOnce) {
@@ -233,6 +234,7 @@ TEST_F(SettingsModuleTest, TheCountriesTheLabInstallsAreOffered) {
               (std::vector<std::string>{"Canada", "France", "Germany", "Netherlands", "Spain",
                                         "United Kingdom", "United States"}));
     EXPECT_EQ(selectedCountry(), "Germany");
+    savePicture("tuneview_general.png");
     chooseCountry(6);
     responder.QueueMessageBoxAnswer(IDYES);
     click(0, IDC_APPLY);

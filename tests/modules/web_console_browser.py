@@ -2,7 +2,8 @@
 """The console in a browser, against the lab: headless Chromium opens the page wlconsole --web
 prints, switches tabs, reads "LabNet" on the status page, changes a setting and applies it
 (answering the confirmation), runs the diagnostics and reads the result, and unlocks the SIM
-by typing its PIN into the PIN dialog. It saves a screenshot of each step, and measures the
+by typing its PIN into the PIN dialog, selects a row of the history's table and double-clicks
+another. It saves a screenshot of each step, and measures the
 update latency (a change of the windows until the page drew it) and the CPU the lab and the
 console use while the page is open and idle.
 
@@ -79,7 +80,7 @@ class Run:
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ["kranlab", "console", "modules", "card", "pcscd", "setup", "countries", "pictures"]:
+    for option in ["kranlab", "console", "modules", "card", "pcscd", "setup", "pictures"]:
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 
@@ -105,7 +106,8 @@ def main():
     driver = None
     try:
         os.makedirs(args.pictures, exist_ok=True)
-        # The SIM in the private pcscd, the installation the diagnostics check.
+        # The SIM in the private pcscd; the installation the diagnostics check, with the country
+        # table the product ships.
         card = os.path.join(run.work, "sim.card")
         with open(card, "w") as f:
             f.write(SIM)
@@ -122,7 +124,6 @@ def main():
         subprocess.run([args.setup, "--family", "2000", "--drive", env["W36X_DRIVE_C"],
                         "--registry", env["W36X_REGISTRY"], "install"], check=True,
                        stdout=subprocess.DEVNULL)
-        subprocess.run([args.countries], env=env, check=True)
 
         lab = run.start([args.kranlab, "--adapters", "2", "--seconds", "600"], "lab.log")
         wait_for("the lab to run", lambda: "\nlive" in run.log("lab.log"))
@@ -175,13 +176,14 @@ def main():
         wait_for("Connected", lambda: find(labelled("text", "Connected")))
         shot("status")
 
-        # The settings: a country chosen, power saving ticked, applied, the question answered.
+        # The settings: a country of the installed table chosen (one whose channels hold the
+        # lab's 6), power saving ticked, applied, the question answered.
         click("//div[contains(@class,'tab') and normalize-space(.)='General settings']", "the settings tab")
         combo = wait_for("the country list", lambda: find("//div[contains(@class,'combo')]//select"))
         choices = Select(combo)
-        wait_for("the countries", lambda: len(choices.options) > 1)
-        choices.select_by_index(1)
-        chosen = choices.options[1].text
+        chosen = "United Kingdom"
+        wait_for("the countries", lambda: chosen in [o.text for o in choices.options])
+        choices.select_by_visible_text(chosen)
         wait_for("the country chosen", lambda: Select(find("//div[contains(@class,'combo')]//select"))
                  .first_selected_option.text == chosen)
         power = ("//div[contains(concat(' ', @class, ' '), ' check ')][span[@class='label' and "
@@ -218,13 +220,15 @@ def main():
             out.text = texts.map((t) => t.textContent).filter((t) => t.length > 60).join(' ');
             return out;"""
         labels = ["Software", "General settings", "Profiles", "Wireless LAN drivers"]
+        # The run has ended when its first result is in and the button reads Start again (it
+        # reads Stop from the click on).
         results = wait_for("the diagnostics' results", lambda: (
-            find(labelled("button", "Start") + "[not(contains(@class,'disabled'))]") and
+            not find(labelled("button", "Stop")) and
             (lambda r: r if r["text"] and r["Software"] not in (None, "-") else None)(
                 driver.execute_script(read_results, labels))), 60)
         shot("diagnostics")
         print("diagnostics: " + json.dumps(results))
-        assert results["Software"] == "OK", "the installer's files check out"
+        assert all(results[label] == "OK" for label in labels), "the installation checks out"
 
         # The SIM: locked, then unlocked with its PIN typed into the PIN dialog.
         click("//div[contains(@class,'tab') and normalize-space(.)='Status']", "the status tab")
@@ -245,6 +249,30 @@ def main():
         wait_for("the lock button again", lambda: find(lock))
         wait_for("Unlocked", lambda: find(labelled("text", "Unlocked")))
         shot("smart_card")
+
+        # The history: a report view drawn as a table, a row selected by a click on it, and a
+        # double click sent as the window system expects it (a click, then its second press).
+        click("//div[contains(@class,'tab') and normalize-space(.)='History']", "the history tab")
+        table = "//div[contains(concat(' ', @class, ' '), ' table ')]/table"
+        wait_for("the history's table", lambda: find(table + "/thead/tr[th[1]='Time' and th[2]='Event']"))
+        rows = wait_for("the history's entries", lambda: driver.find_elements(By.XPATH, table + "/tbody/tr"))
+        row = rows[-1]
+        row.click()
+        wait_for("the row clicked selected", lambda: find(table + "/tbody/tr[%d][contains(@class,'selected')]" % len(rows)))
+        driver.execute_script("""
+            window.sentInput = [];
+            const send = window.fetch;
+            window.fetch = (url, options) => {
+              if (String(url).includes('input')) window.sentInput.push(String(options.body));
+              return send(url, options);
+            };""")
+        ActionChains(driver).double_click(find(table + "/tbody/tr[1]")).perform()
+        wait_for("the first row selected", lambda: find(table + "/tbody/tr[1][contains(@class,'selected')]"))
+        sent = wait_for("the double click sent", lambda: (lambda s: s if len(s) >= 2 else None)(
+            driver.execute_script("return window.sentInput")))
+        kinds = [dict(f.split("=", 1) for f in body.split("&"))["kind"] for body in sent]
+        assert kinds == ["click", "doubleclick"], "a double click went as " + str(kinds)
+        shot("history")
 
         # Idle with the status page open: what the lab and the console spend.
         click("//div[contains(@class,'tab') and normalize-space(.)='General']", "the general page")

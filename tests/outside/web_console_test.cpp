@@ -1,12 +1,17 @@
 // The web console's server over windows of this thread: the refusals before any routing, the
 // page's input reaching the controls, the updates as server-sent events, a message box shown
-// and answered through the page while its modal loop runs, and a password field whose text
-// never leaves the process.
+// (with its icon) and answered through the page while its modal loop runs, a report view as a
+// table whose rows a click selects, a double click as the window system gives it, and a
+// password field whose text never leaves the process.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <regex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -22,11 +27,35 @@ using namespace std::chrono_literals;
 using wlconsole::web::WebAddress;
 using wlconsole::web::WebConsole;
 
-constexpr int kLabel = 10, kName = 11, kPin = 12, kCheck = 13, kCombo = 14;
+constexpr int kLabel = 10, kName = 11, kPin = 12, kCheck = 13, kCombo = 14, kHistory = 15,
+              kStations = 16;
 constexpr const char* kPinDigits = "1234";
 
+std::atomic<int> stationDoubleClicks{0}, stationClicks{0};
+
 LRESULT FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && LOWORD(wparam) == kStations) {
+        if (HIWORD(wparam) == LBN_DBLCLK)
+            ++stationDoubleClicks;
+        if (HIWORD(wparam) == LBN_SELCHANGE)
+            ++stationClicks;
+    }
     return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The boxes a node of the tree gives its rows, from the node named by its handle on.
+std::vector<std::array<int, 4>> RowBoxes(const std::string& tree, uint32_t handle) {
+    std::vector<std::array<int, 4>> boxes;
+    const size_t node = tree.find("{\"handle\":" + std::to_string(handle) + ",");
+    const size_t at = tree.find("\"itemBoxes\":[", node);
+    if (node == std::string::npos || at == std::string::npos)
+        return boxes;
+    const std::string list = tree.substr(at, tree.find("]]", at) - at);
+    const std::regex box("\\[(-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)");
+    for (std::sregex_iterator m(list.begin(), list.end(), box), end; m != end; ++m)
+        boxes.push_back(
+            {std::stoi((*m)[1]), std::stoi((*m)[2]), std::stoi((*m)[3]), std::stoi((*m)[4])});
+    return boxes;
 }
 
 // Runs the call on a thread of its own while this thread, the windows' thread, runs its
@@ -48,7 +77,7 @@ class WebConsoleTest : public ::testing::Test {
         c.lpszClassName = "web_console_test_form";
         c.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         RegisterClassA(&c);
-        form = CreateWindowExA(0, c.lpszClassName, "Form", WS_OVERLAPPEDWINDOW, 50, 50, 300, 220,
+        form = CreateWindowExA(0, c.lpszClassName, "Form", WS_OVERLAPPEDWINDOW, 50, 50, 300, 360,
                                nullptr, nullptr, nullptr, nullptr);
         control(WC_STATICA, "Waiting", SS_LEFT, kLabel, 10, 10);
         control(WC_EDITA, "", WS_BORDER | ES_AUTOHSCROLL, kName, 10, 40);
@@ -58,6 +87,30 @@ class WebConsoleTest : public ::testing::Test {
         for (const char* item : {"North", "South", "East"})
             SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        HWND history = control(WC_LISTVIEWA, "", WS_BORDER | LVS_REPORT | LVS_SINGLESEL, kHistory,
+                               10, 160, 90);
+        const std::pair<const char*, int> columns[] = {{"Time", 60}, {"Event", 120}};
+        for (int i = 0; i < 2; ++i) {
+            LVCOLUMNA column{LVCF_TEXT | LVCF_WIDTH,
+                             LVCFMT_LEFT,
+                             columns[i].second,
+                             const_cast<char*>(columns[i].first),
+                             0,
+                             i};
+            SendMessageA(history, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+        }
+        const std::pair<const char*, const char*> rows[] = {
+            {"12:00:01", "Joined \"LabNet\""}, {"12:00:07", "Logged on"}, {"12:03:30", "Left"}};
+        for (int i = 0; i < 3; ++i) {
+            LVITEMA row{LVIF_TEXT, i, 0, 0, 0, const_cast<char*>(rows[i].first), 0, 0, 0};
+            SendMessageA(history, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+            LVITEMA event{LVIF_TEXT, i, 1, 0, 0, const_cast<char*>(rows[i].second), 0, 0, 0};
+            SendMessageA(history, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&event));
+        }
+        HWND stations = control(WC_LISTBOXA, "", WS_BORDER | LBS_NOTIFY, kStations, 10, 260, 60);
+        for (const char* station : {"lab-1", "lab-2"})
+            SendMessageA(stations, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(station));
+        stationDoubleClicks = stationClicks = 0;
         ShowWindow(form, SW_SHOW);
         w32::RunMessagesUntilIdle();
 
@@ -76,9 +129,10 @@ class WebConsoleTest : public ::testing::Test {
         w32::ClearInput();
     }
 
-    HWND control(const char* kind, const char* text, DWORD style, int id, int x, int y) {
+    HWND control(const char* kind, const char* text, DWORD style, int id, int x, int y,
+                 int height = 22) {
         return CreateWindowExA(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, 200,
-                               22, form, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
+                               height, form, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
                                nullptr, nullptr);
     }
     HWND item(int id) const { return GetDlgItem(form, id); }
@@ -191,15 +245,22 @@ TEST_F(WebConsoleTest, ThePagesInputReachesTheControlsAsAPersonsWould) {
 TEST_F(WebConsoleTest, APasswordFieldsTextNeverReachesThePage) {
     std::promise<void> done;
     std::string events;
+    std::atomic<bool> shown{false};
     // The event stream, read as the page reads it, the whole time.
     std::thread reader([&] {
         web_test::Stream(port, withToken("/events"), [&](const char* data, size_t size) {
             events.append(data, size);
+            shown = events.find("\n\n") != std::string::npos;
             return events.find("\"length\":4") == std::string::npos;
         });
         done.set_value();
     });
     auto finished = done.get_future();
+    // The page clicks the field once it was shown it.
+    for (int i = 0; i < 5000 && !shown; ++i) {
+        w32::RunMessagesUntilIdle();
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_EQ(post("kind=click&window=" + std::to_string(handle(kPin)) + "&x=5&y=5"), 204);
     EXPECT_EQ(post(std::string("kind=text&text=") + kPinDigits), 204);
     while (finished.wait_for(1ms) != std::future_status::ready)
@@ -253,6 +314,103 @@ TEST_F(WebConsoleTest, AChangeOfAWindowArrivesAsAnEventWithTheNextRevision) {
     ASSERT_TRUE(seen) << events;
     EXPECT_NE(events.find("id: " + std::to_string(revision + 1) + "\n"), std::string::npos)
         << events;
+}
+
+TEST_F(WebConsoleTest, AReportViewIsATableWhoseRowAClickSelects) {
+    ASSERT_TRUE(treeShows("\"kind\":\"table\""));
+    const std::string tree = get("/tree");
+    EXPECT_NE(tree.find("\"columns\":[[\"Time\",60],[\"Event\",120]]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\"rows\":[[\"12:00:01\",\"Joined \\\"LabNet\\\"\"],[\"12:00:07\",\"Logged "
+                        "on\"],[\"12:03:30\",\"Left\"]]"),
+              std::string::npos)
+        << tree;
+    const auto boxes = RowBoxes(tree, handle(kHistory));
+    ASSERT_EQ(boxes.size(), 3u) << tree;
+    EXPECT_GT(boxes[0][1], 1) << "the rows begin below the headings";
+    EXPECT_EQ(boxes[1][1], boxes[0][1] + boxes[0][3]);
+
+    // A click on the second row, where the page's table has it, selects it.
+    const auto& second = boxes[1];
+    EXPECT_EQ(post("kind=click&window=" + std::to_string(handle(kHistory)) +
+                   "&x=" + std::to_string(second[0] + 5) +
+                   "&y=" + std::to_string(second[1] + second[3] / 2)),
+              204);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(SendMessageA(item(kHistory), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+    EXPECT_TRUE(treeShows("\"rows\":[[\"12:00:01\""));
+    EXPECT_NE(get("/tree").find("]],\"selection\":1"), std::string::npos);
+}
+
+TEST_F(WebConsoleTest, ADoubleClickFromThePageIsOneClickAndItsSecondPress) {
+    ASSERT_TRUE(treeShows("\"lab-2\""));
+    const auto boxes = RowBoxes(get("/tree"), handle(kStations));
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::string at = "&window=" + std::to_string(handle(kStations)) +
+                           "&x=" + std::to_string(boxes[1][0] + 5) +
+                           "&y=" + std::to_string(boxes[1][1] + boxes[1][3] / 2);
+    // As the page sends a double click: the first press as a click, the second as itself.
+    EXPECT_EQ(post("kind=click" + at), 204);
+    EXPECT_EQ(post("kind=doubleclick" + at), 204);
+    w32::RunMessagesUntilIdle();
+    EXPECT_EQ(stationDoubleClicks, 1);
+    EXPECT_EQ(stationClicks, 1) << "the second press is no second click";
+    EXPECT_EQ(SendMessageA(item(kStations), LB_GETCURSEL, 0, 0), 1) << "on the row clicked";
+}
+
+TEST_F(WebConsoleTest, AMessageBoxShowsItsIconOnThePageAsTheWindowSystemDrawsIt) {
+    struct Case {
+        UINT icon;
+        const char* name;
+    } cases[] = {{MB_ICONERROR, "error"},
+                 {MB_ICONWARNING, "warning"},
+                 {MB_ICONINFORMATION, "information"},
+                 {MB_ICONQUESTION, "question"},
+                 {MB_OK, "none"}};
+    std::set<std::string> pictures;
+    for (const Case& c : cases) {
+        // The window system's picture of the box, saved from inside its loop for a person.
+        static std::string path;
+        static std::atomic<bool> pictured;
+        path = std::string(W36X_PICTURE_DIR) + "/web_message_box_" + c.name + ".png";
+        pictured = false;
+        std::filesystem::create_directories(W36X_PICTURE_DIR);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND box = FindWindowA(nullptr, "PIN");
+            if (box && !pictured && w32::SaveWindowPicture(box, path))
+                pictured = true;
+        });
+        // The picture the page shows in the box (the part of the tree after its caption), and
+        // its bytes; then, once the box's picture is saved, Enter answers the box.
+        auto person = std::async(std::launch::async, [&] {
+            std::string tree;
+            for (int i = 0; i < 500 && tree.find("Card blocked") == std::string::npos; ++i) {
+                std::this_thread::sleep_for(10ms);
+                tree = web_test::Get(port, withToken("/tree")).body;
+            }
+            std::smatch m;
+            const std::string box = tree.substr(std::min(tree.size(), tree.find("\"PIN\"")));
+            std::string picture, png;
+            if (std::regex_search(box, m, std::regex("\"picture\":\"([0-9a-f]{16})\""))) {
+                picture = m[1];
+                png = web_test::Get(port, withToken("/picture/" + picture + ".png")).body;
+            }
+            for (int i = 0; i < 500 && !pictured; ++i)
+                std::this_thread::sleep_for(10ms);
+            web_test::Post(port, withToken("/input"), "kind=key&key=Enter");
+            return std::make_pair(picture, png);
+        });
+        EXPECT_EQ(MessageBoxA(form, "Card blocked: enter the PUK.", "PIN", MB_OK | c.icon), IDOK);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(pictured) << "no picture of the " << c.name << " box";
+        const auto [picture, png] = person.get();
+        if (c.icon == MB_OK) {
+            EXPECT_TRUE(picture.empty()) << "a box without an icon shows none";
+            continue;
+        }
+        ASSERT_FALSE(picture.empty()) << c.name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << c.name;
+        EXPECT_TRUE(pictures.insert(picture).second) << c.name << " looks like another icon";
+    }
 }
 
 TEST_F(WebConsoleTest, AMessageBoxShowsOnThePageAndIsAnsweredThereWhileItsLoopRuns) {

@@ -125,6 +125,13 @@ TEST(InputEventTest, EachKindReadsItsFieldsAndRefusesWhatIsOutOfRange) {
     EXPECT_EQ(click->x, 10);
     EXPECT_EQ(click->y, -3);
 
+    auto second = ParseInputEvent("kind=doubleclick&window=9&x=3&y=12", error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(second->kind, Kind::DoubleClick);
+    EXPECT_EQ(second->window, 9u);
+    EXPECT_EQ(second->x, 3);
+    EXPECT_EQ(second->y, 12);
+
     auto text = ParseInputEvent("kind=text&text=a+b%26c", error);
     ASSERT_TRUE(text) << error;
     EXPECT_EQ(text->text, "a b&c");
@@ -148,6 +155,8 @@ TEST(InputEventTest, EachKindReadsItsFieldsAndRefusesWhatIsOutOfRange) {
         "kind=click&window=7&x=1&y=1&x=2",
         "kind=click&window=7x&x=1&y=1",
         "kind=doubleclick",
+        "kind=doubleclick&window=9",
+        "kind=doubleclick&window=9&x=1&y=9000",
         "kind=text",
         "kind=text&text=",
         "kind=text&text=%0d",

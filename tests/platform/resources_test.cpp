@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +149,30 @@ TEST_F(TestModule, IconsAreSharedAndBitmapsAreOneHandleEach) {
     EXPECT_NE(again, icon);
     EXPECT_NE(w32::IconImage(again), nullptr);
     w32::DeleteBitmapHandle(second);
+}
+
+// The window system's icons for a NULL instance: one each, shared, each its own picture, and
+// none for a number the program and the system lack.
+TEST(SystemIcons, EachStandardIconIsAPictureOfItsOwn) {
+    std::vector<HICON> icons;
+    for (LPCSTR name : {IDI_ERROR, IDI_QUESTION, IDI_WARNING, IDI_INFORMATION}) {
+        HICON icon = LoadIconA(nullptr, name);
+        ASSERT_NE(icon, nullptr) << reinterpret_cast<ULONG_PTR>(name);
+        EXPECT_EQ(LoadIconA(nullptr, name), icon);
+        const ImageResource* image = w32::IconImage(icon);
+        ASSERT_NE(image, nullptr);
+        ASSERT_GT(image->png.size(), 24u);
+        EXPECT_EQ(std::memcmp(image->png.data(), "\x89PNG", 4), 0);
+        EXPECT_EQ(image->png[19], 32) << "32 pixels wide";
+        for (HICON other : icons)
+            EXPECT_FALSE(std::equal(image->png.begin(), image->png.end(),
+                                    w32::IconImage(other)->png.begin(),
+                                    w32::IconImage(other)->png.end()));
+        icons.push_back(icon);
+    }
+    EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), icons[0]);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(32600)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 }  // namespace

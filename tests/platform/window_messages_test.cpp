@@ -42,6 +42,17 @@ LRESULT Recorder(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_TIMER:
             Note(window, ("timer" + std::to_string(wparam)).c_str());
             return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK: {
+            const char* name = message == WM_LBUTTONDOWN ? "down"
+                               : message == WM_LBUTTONUP ? "up"
+                                                         : "dblclk";
+            Note(window, (std::string(name) + "@" + std::to_string(GET_X_LPARAM(lparam)) + "," +
+                          std::to_string(GET_Y_LPARAM(lparam)))
+                             .c_str());
+            return 0;
+        }
         case WM_USER + 1:
             handled_on = GetCurrentThreadId();
             return LRESULT(wparam * 2);
@@ -417,6 +428,41 @@ LRESULT MeasuringParent(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return TRUE;
     }
     return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A double click as the platform gives it: the second press is WM_LBUTTONDBLCLK only for a
+// class with CS_DBLCLKS; any other window sees two plain clicks.
+TEST_F(WindowsTest, ASecondPressIsADoubleClickOnlyForAClassThatAsksForThem) {
+    WNDCLASSA c{};
+    c.style = CS_DBLCLKS;
+    c.lpfnWndProc = Recorder;
+    c.lpszClassName = "RecorderDoubleClicks";
+    RegisterClassA(&c);
+    HWND top = Make();
+    HWND plain = Make(top, 1);
+    HWND taking = CreateWindowExA(0, c.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, top,
+                                  reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    ShowWindow(top, SW_SHOW);
+    w32::RunMessagesUntilIdle();
+    struct Case {
+        HWND window;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {plain, {"down@7,9:1", "up@7,9:1", "down@7,9:1", "up@7,9:1"}},
+        {taking, {"down@7,9:2", "up@7,9:2", "dblclk@7,9:2", "up@7,9:2"}},
+    };
+    for (const Case& k : cases) {
+        notes.clear();
+        w32::ClickAt(k.window, {7, 9});
+        w32::SecondClickAt(k.window, {7, 9});
+        w32::RunMessagesUntilIdle();
+        std::vector<std::string> clicks;
+        for (const std::string& n : notes) {
+            if (n.find('@') != std::string::npos)
+                clicks.push_back(n);
+        }
+        EXPECT_EQ(clicks, k.seen) << GetDlgCtrlID(k.window);
+    }
 }
 
 // Variable owner-drawn items: each as high as its parent measures it, for layout, hit tests

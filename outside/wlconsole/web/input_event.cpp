@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "interface/hex_digit.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/messages.h"
 
@@ -27,16 +28,6 @@ constexpr std::pair<std::string_view, InputEvent::Kind> kKinds[] = {
     {"choose", InputEvent::Kind::Choose},
 };
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> Unescape(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -45,8 +36,8 @@ std::optional<std::string> Unescape(std::string_view text) {
         } else if (text[i] == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);
@@ -122,14 +113,13 @@ std::optional<InputEvent> ParseInputEvent(std::string_view body, std::string& er
     long window = 0, x = 0, y = 0, item = 0, modifiers = 0;
     switch (event.kind) {
         case InputEvent::Kind::Click:
+        case InputEvent::Kind::DoubleClick:
             if (!Number(*form, "x", -4096, 4096, x) || !Number(*form, "y", -4096, 4096, y)) {
                 error = "a click needs x and y within -4096 to 4096";
                 return std::nullopt;
             }
             event.x = static_cast<int>(x);
             event.y = static_cast<int>(y);
-            [[fallthrough]];
-        case InputEvent::Kind::DoubleClick:
             if (!Number(*form, "window", 1, UINT32_MAX, window)) {
                 error = "a click needs the window's number";
                 return std::nullopt;
@@ -191,7 +181,7 @@ std::optional<std::string> PictureKey(std::string_view path) {
         return std::nullopt;
     const std::string_view key = path.substr(kPrefix.size(), kDigits);
     for (char c : key) {
-        if (HexValue(c) < 0 || (c >= 'A' && c <= 'F'))
+        if (HexDigit(c) < 0 || (c >= 'A' && c <= 'F'))
             return std::nullopt;
     }
     return std::string(key);

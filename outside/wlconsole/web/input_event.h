@@ -10,6 +10,8 @@
 
 namespace wlconsole::web {
 
+// A double click comes as a click, then a double click: the second press alone, which the
+// window system turns into what the window's class takes.
 struct InputEvent {
     enum class Kind { Click, DoubleClick, Text, Key, Choose };
     Kind kind = Kind::Click;

@@ -15,6 +15,7 @@ constexpr int kButtonHeight = 23;
 constexpr int kMargin = 12;
 constexpr int kGap = 6;
 constexpr int kTextWidth = 320;
+constexpr int kIconSize = 32;
 
 struct BoxButton {
     int id;
@@ -38,6 +39,22 @@ std::vector<BoxButton> ButtonsOf(UINT buttons) {
     }
 }
 
+// The window system's icon the box names, or nothing.
+HICON IconOf(UINT icon) {
+    switch (icon) {
+        case MB_ICONERROR:
+            return LoadIconA(nullptr, IDI_ERROR);
+        case MB_ICONQUESTION:
+            return LoadIconA(nullptr, IDI_QUESTION);
+        case MB_ICONWARNING:
+            return LoadIconA(nullptr, IDI_WARNING);
+        case MB_ICONINFORMATION:
+            return LoadIconA(nullptr, IDI_INFORMATION);
+        default:
+            return nullptr;
+    }
+}
+
 // The answer Escape and closing give: Cancel where the box has it, OK for a box of OK alone.
 int EscapeAnswer(const std::vector<BoxButton>& buttons) {
     for (const BoxButton& b : buttons) {
@@ -55,8 +72,6 @@ struct Box {
 LRESULT BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* box = WindowObject<Box>(window, message, lparam);
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
         case WM_COMMAND:
             if (box && HIWORD(wparam) == BN_CLICKED)
                 box->answer = LOWORD(wparam);
@@ -121,9 +136,14 @@ int WindowResponder::MessageBox(const w32::MessageBoxRequest& request) {
     state.escape = EscapeAnswer(kinds);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const SIZE text = TextSize(request.text, font);
+    // The icon on the left, the text beside it, centred on it when shorter.
+    HICON icon = IconOf(request.icon());
+    const int textLeft = icon ? kMargin + kIconSize + kMargin : kMargin;
+    const int top = icon ? std::max<int>(text.cy, kIconSize) : text.cy;
+    const int textTop = kMargin + (top - text.cy) / 2;
     const int row = int(kinds.size()) * kButtonWidth + int(kinds.size() - 1) * kGap;
-    const int clientWidth = std::max<int>(text.cx, row) + 2 * kMargin;
-    const int clientHeight = text.cy + kButtonHeight + 3 * kMargin;
+    const int clientWidth = std::max<int>(textLeft - kMargin + text.cx, row) + 2 * kMargin;
+    const int clientHeight = top + kButtonHeight + 3 * kMargin;
     HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
     HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME, kBoxClass, request.caption.c_str(),
                                WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, clientWidth, clientHeight,
@@ -138,8 +158,14 @@ int WindowResponder::MessageBox(const w32::MessageBoxRequest& request) {
     const int height = clientHeight + (outer.bottom - outer.top) - inner.bottom;
     MoveWindow(box, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, FALSE);
+    if (icon) {
+        HWND picture = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, kMargin,
+                                       kMargin + (top - kIconSize) / 2, kIconSize, kIconSize, box,
+                                       nullptr, nullptr, nullptr);
+        SendMessageA(picture, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    }
     HWND label = CreateWindowExA(0, WC_STATICA, request.text.c_str(),
-                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin, kMargin,
+                                 WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, textTop,
                                  text.cx, text.cy, box, nullptr, nullptr, nullptr);
     SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     std::vector<HWND> buttons;

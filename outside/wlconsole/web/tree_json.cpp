@@ -20,6 +20,13 @@ void Flag(std::string& out, const char* name, bool value) {
     }
 }
 
+void Texts(std::string& out, const std::vector<std::string>& texts) {
+    out += "[";
+    for (size_t i = 0; i < texts.size(); ++i)
+        out += (i ? "," : "") + JsonString(texts[i]);
+    out += "]";
+}
+
 void Number(std::string& out, const char* name, long value) {
     out += ",\"";
     out += name;
@@ -44,9 +51,24 @@ void Node(std::string& out, const ViewNode& n) {
     if (n.check >= 0)
         Number(out, "check", n.check);
     if (!n.items.empty()) {
-        out += ",\"items\":[";
-        for (size_t i = 0; i < n.items.size(); ++i)
-            out += (i ? "," : "") + JsonString(n.items[i]);
+        out += ",\"items\":";
+        Texts(out, n.items);
+    }
+    if (!n.columns.empty()) {
+        out += ",\"columns\":[";
+        for (size_t i = 0; i < n.columns.size(); ++i) {
+            out += (i ? ",[" : "[") + JsonString(n.columns[i].heading) + "," +
+                   std::to_string(n.columns[i].width) + "]";
+        }
+        out += "]";
+    }
+    if (!n.cells.empty()) {
+        out += ",\"rows\":[";
+        for (size_t i = 0; i < n.cells.size(); ++i) {
+            if (i)
+                out += ",";
+            Texts(out, n.cells[i]);
+        }
         out += "]";
     }
     if (!n.itemBoxes.empty()) {

@@ -13,10 +13,16 @@ struct ViewBox {
     bool operator==(const ViewBox&) const = default;
 };
 
+struct ViewColumn {
+    std::string heading;  // UTF-8
+    int width = 0;
+    bool operator==(const ViewColumn&) const = default;
+};
+
 struct ViewNode {
     uint32_t handle = 0;
-    // window, pane, button, check, radio, group, text, edit, password, combo, list, tabs,
-    // progress, graph or picture: each drawn by the page as its own element
+    // window, pane, button, check, radio, group, text, edit, password, combo, list, table,
+    // tabs, progress, graph or picture: each drawn by the page as its own element
     std::string kind;
     std::string text;         // UTF-8; empty for a password field
     size_t secretLength = 0;  // password fields: how many characters, shown as dots
@@ -30,7 +36,9 @@ struct ViewNode {
     std::string align;  // texts: "left", "center", "right"
     int check = -1;
     std::vector<std::string> items;
-    std::vector<ViewBox> itemBoxes;  // list box rows and tabs, from the window's corner
+    std::vector<ViewBox> itemBoxes;   // list box and table rows and tabs, from the window's corner
+    std::vector<ViewColumn> columns;  // tables: their headings, left to right
+    std::vector<std::vector<std::string>> cells;  // tables: each row's texts, one per column
     int selection = -1;
     int position = -1;        // progress bars, 0 to 100
     std::vector<int> values;  // graphs: oldest first

@@ -56,7 +56,8 @@ const char* StaticAlign(DWORD style) {
 }
 
 // The kind of element a window becomes. What draws itself (owner-drawn controls, pictures,
-// report lists, windows of classes the page has no element for) shows as its picture.
+// list views other than the report view, windows of classes the page has no element for)
+// shows as its picture.
 std::string KindOf(const w32::WindowNode& n, bool topLevel) {
     if (topLevel)
         return "window";
@@ -72,6 +73,8 @@ std::string KindOf(const w32::WindowNode& n, bool topLevel) {
         return "combo";
     if (IsClass(n, WC_LISTBOXA))
         return (n.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) ? "picture" : "list";
+    if (IsClass(n, WC_LISTVIEWA))
+        return (n.style & LVS_REPORT) ? "table" : "picture";
     if (IsClass(n, WC_TABCONTROLA))
         return "tabs";
     if (IsClass(n, PROGRESS_CLASSA))
@@ -90,22 +93,50 @@ ViewBox ClientOf(HWND window, const RECT& windowRect) {
             int(client.bottom)};
 }
 
+bool ItemRect(const ViewNode& v, HWND window, size_t i, RECT& r) {
+    if (v.kind == "list")
+        return SendMessageA(window, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) != LB_ERR;
+    if (v.kind == "table") {
+        r.left = LVIR_BOUNDS;
+        return SendMessageA(window, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+    }
+    return SendMessageA(window, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+}
+
 // Where each row and tab sits, from the window's top left corner.
 void ReadItemBoxes(const w32::WindowNode& n, ViewNode& v) {
-    const bool list = v.kind == "list";
-    if (!list && v.kind != "tabs")
+    const bool tabs = v.kind == "tabs";
+    if (!tabs && v.kind != "list" && v.kind != "table")
         return;
     for (size_t i = 0; i < n.items.size(); ++i) {
         RECT r{};
-        const bool known =
-            list ? SendMessageA(n.handle, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) != LB_ERR
-                 : SendMessageA(n.handle, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
-        if (!known)
+        if (!ItemRect(v, n.handle, i, r))
             r = {};
-        // List rows are placed in the client area; tabs in the window (which is all client).
+        // Rows are placed in the client area; tabs in the window (which is all client).
         OffsetRect(&r, v.client.x, v.client.y);
         v.itemBoxes.push_back(
             {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
+    }
+}
+
+// A report view's headings and every row's texts, through the list view's messages.
+void ReadTable(const w32::WindowNode& n, ViewNode& v) {
+    char text[256];
+    for (WPARAM c = 0;; ++c) {
+        text[0] = 0;
+        LVCOLUMNA column{LVCF_TEXT | LVCF_WIDTH, 0, 0, text, sizeof text, 0};
+        if (!SendMessageA(n.handle, LVM_GETCOLUMNA, c, reinterpret_cast<LPARAM>(&column)))
+            break;
+        v.columns.push_back({w32::WindowTextUtf8(text), column.cx});
+    }
+    for (size_t row = 0; row < n.items.size(); ++row) {
+        std::vector<std::string>& texts = v.cells.emplace_back();
+        for (size_t c = 0; c < std::max<size_t>(1, v.columns.size()); ++c) {
+            text[0] = 0;
+            LVITEMA item{LVIF_TEXT, int(row), int(c), 0, 0, text, sizeof text, 0, 0};
+            SendMessageA(n.handle, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+            texts.push_back(w32::WindowTextUtf8(text));
+        }
     }
 }
 
@@ -137,6 +168,8 @@ ViewNode Read(const w32::WindowNode& n, const RECT& origin, bool topLevel,
         for (const std::string& item : n.items)
             v.items.push_back(w32::WindowTextUtf8(item));
     }
+    if (v.kind == "table")
+        ReadTable(n, v);
     ReadItemBoxes(n, v);
     if (v.kind == "graph") {
         for (int age = kGraphValues - 1; age >= 0; --age)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "outside/wlconsole/web/input_event.h"
 #include "outside/wlconsole/web/web_page.h"
@@ -105,7 +106,7 @@ void WebServer::route() {
         res.set_content(std::string(kConsoleStyle), "text/css; charset=utf-8");
     });
     server_->Get("/tree", [this](const Request&, Response& res) {
-        res.set_content(view_.latest().json, "application/json");
+        res.set_content(view_.current().json, "application/json");
     });
     server_->Get(R"(/picture/[0-9a-f]+\.png)", [this](const Request& req, Response& res) {
         const auto key = PictureKey(req.path);
@@ -149,14 +150,19 @@ void WebServer::route() {
             res.set_content("too many pages open\n", "text/plain");
             return;
         }
+        view_.follow();
         auto seen = std::make_shared<uint64_t>(0);
+        auto started = std::make_shared<bool>(false);
         auto quiet = std::make_shared<std::chrono::seconds>(0);
         res.set_chunked_content_provider(
             "text/event-stream",
-            [this, seen, quiet](size_t, httplib::DataSink& sink) {
+            [this, seen, started, quiet](size_t, httplib::DataSink& sink) {
                 if (stopping_ || view_.stopping())
                     return false;
-                const Update u = view_.waitBeyond(*seen, kStreamSlice);
+                // The first event shows the windows as they are when the page comes.
+                const Update u = std::exchange(*started, true)
+                                     ? view_.waitBeyond(*seen, kStreamSlice)
+                                     : view_.current();
                 if (stopping_ || !sink.is_writable())
                     return false;
                 std::string event;
@@ -171,7 +177,10 @@ void WebServer::route() {
                 }
                 return event.empty() || sink.write(event.data(), event.size());
             },
-            [this](bool) { --streams_; });
+            [this](bool) {
+                view_.unfollow();
+                --streams_;
+            });
     });
 }
 

@@ -56,10 +56,11 @@ bool WebView::start(std::string& error) {
         changed_.notify_one();
     });
     {
+        // What shows now is new to the first page.
         std::lock_guard guard(changeLock_);
+        dirty_ = true;
         changedAtMs_ = NowMs();
     }
-    refresh();
     watcher_ = std::thread([this] { watch(); });
     return true;
 }
@@ -86,34 +87,75 @@ void WebView::stop() {
     pump_ = nullptr;
 }
 
+void WebView::follow() {
+    std::lock_guard guard(changeLock_);
+    ++followers_;
+    changed_.notify_one();
+}
+
+void WebView::unfollow() {
+    std::lock_guard guard(changeLock_);
+    --followers_;
+}
+
 void WebView::watch() {
     std::unique_lock guard(changeLock_);
     while (!stopping_) {
-        changed_.wait(guard, [this] { return dirty_ || stopping_; });
+        changed_.wait(guard, [this] { return (dirty_ && followers_ > 0) || stopping_; });
         if (stopping_)
             break;
         guard.unlock();
-        if (!refreshPosted_.exchange(true))
-            PostMessageA(pump_, kRefreshMessage, 0, 0);
+        askForReading();
         std::this_thread::sleep_for(kCoalesceTime);
         guard.lock();
     }
 }
 
+void WebView::askForReading() {
+    if (!refreshPosted_.exchange(true))
+        PostMessageA(pump_, kRefreshMessage, 0, 0);
+}
+
+Update WebView::current() {
+    std::unique_lock guard(lock_);
+    if (stopping_)
+        return update_;
+    // A reading asked before this one may have begun already: wait for the next.
+    const uint64_t wanted = refreshesBegun_ + 1;
+    guard.unlock();
+    askForReading();
+    guard.lock();
+    published_.wait_for(guard, kAnswerTime, [&] { return refreshesDone_ >= wanted || stopping_; });
+    return update_;
+}
+
 void WebView::refresh() {
     refreshPosted_ = false;
+    uint64_t ticket;
+    {
+        std::lock_guard guard(lock_);
+        ticket = ++refreshesBegun_;
+    }
     int64_t changedAt;
     {
         std::lock_guard guard(changeLock_);
         dirty_ = false;
         changedAt = changedAtMs_;
     }
+    publish(changedAt);
+    std::lock_guard guard(lock_);
+    refreshesDone_ = ticket;
+    published_.notify_all();
+}
+
+void WebView::publish(int64_t changedAt) {
     const uint64_t revision = w32::WindowTreeRevision();
     if (revision == seenRevision_)
         return;
     seenRevision_ = revision;
     std::map<std::string, std::string> pictures;
     const std::vector<ViewNode> views = ReadViews(pictures);
+    ++readings_;
     std::string json = WindowsJson(views);
     if (json == windowsJson_)
         return;
@@ -128,11 +170,6 @@ void WebView::refresh() {
     update_.revision += 1;
     update_.json = UpdateJson(update_.revision, changedAt, windowsJson_);
     published_.notify_all();
-}
-
-Update WebView::latest() const {
-    std::lock_guard guard(lock_);
-    return update_;
 }
 
 Update WebView::waitBeyond(uint64_t seen, std::chrono::milliseconds time) const {
@@ -200,17 +237,18 @@ Delivery WebView::apply(const InputEvent& event) {
     if (!window)
         return Delivery::UnknownWindow;
     switch (event.kind) {
-        case Kind::Click: {
+        case Kind::Click:
+        case Kind::DoubleClick: {
             RECT r{};
             GetWindowRect(window, &r);
             POINT point{r.left + event.x, r.top + event.y};
             ScreenToClient(window, &point);
-            w32::ClickAt(window, point);
+            if (event.kind == Kind::Click)
+                w32::ClickAt(window, point);
+            else
+                w32::SecondClickAt(window, point);
             return Delivery::Done;
         }
-        case Kind::DoubleClick:
-            w32::DoubleClick(window);
-            return Delivery::Done;
         case Kind::Choose: {
             // As a person chooses from a drop-down list: open it, go to the item, close it.
             char name[32] = {};
@@ -233,8 +271,6 @@ Delivery WebView::apply(const InputEvent& event) {
 LRESULT WebView::PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* view = WindowObject<WebView>(window, message, lparam);
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
         case kRefreshMessage:
             if (view)
                 view->refresh();

@@ -1,8 +1,10 @@
 // The console's windows as the page sees them, kept by the thread that runs the windows (the
 // user-interface thread) and handed to the server's threads, which never touch a window:
-// - a change of the windows wakes a watcher, which asks the UI thread (through a hidden
-//   window, so that a modal dialog's loop serves it too) to read them again; an update is
-//   made only when what the page would show differs, numbered by a revision;
+// - the windows are read only for a page: while an event stream follows them, a change wakes
+//   a watcher, which asks the UI thread (through a hidden window, so that a modal dialog's
+//   loop serves it too) to read them again; with none, a change is only noted, and a request
+//   for the windows has them read as they are then. An update is made only when what the
+//   page would show differs, numbered by a revision;
 // - a person's input is handed to the UI thread the same way and put into the window
 //   system's input there, for a window the page was shown.
 #pragma once
@@ -51,11 +53,17 @@ class WebView {
     // On the UI thread: the watcher ended, waiting server threads released.
     void stop();
 
-    // Any thread.
-    Update latest() const;
+    // Any thread. An event stream follows the windows from follow() to unfollow().
+    void follow();
+    void unfollow();
+    // The windows as they are now, read for this call unless a reading since shows them;
+    // the latest update when the UI thread does not answer in kAnswerTime or the view stops.
+    Update current();
     // The first update after revision seen, or the latest when the time passed or the view
     // stops.
     Update waitBeyond(uint64_t seen, std::chrono::milliseconds time) const;
+    // How often the windows were read and their pictures made, for tests.
+    uint64_t readings() const { return readings_; }
     std::optional<std::string> picture(const std::string& key) const;
     Delivery deliver(const InputEvent& event);
     bool stopping() const { return stopping_; }
@@ -63,7 +71,9 @@ class WebView {
   private:
     static LRESULT PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void watch();
+    void askForReading();
     void refresh();
+    void publish(int64_t changedAt);
     void runTasks();
     Delivery apply(const InputEvent& event);
     HWND shownWindow(uint32_t handle) const;
@@ -77,12 +87,14 @@ class WebView {
     std::thread watcher_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> refreshPosted_{false};
+    std::atomic<uint64_t> readings_{0};
 
-    // The listener's and the watcher's.
+    // The listener's, the watcher's and the followers'.
     std::mutex changeLock_;
     std::condition_variable changed_;
     bool dirty_ = false;
     int64_t changedAtMs_ = 0;
+    int followers_ = 0;
 
     // The UI thread's.
     uint64_t seenRevision_ = UINT64_MAX;
@@ -93,6 +105,9 @@ class WebView {
     mutable std::mutex lock_;
     mutable std::condition_variable published_;
     Update update_;
+    // Each reading asked on the UI thread is numbered when it starts; current() waits for one
+    // that started after it asked.
+    uint64_t refreshesBegun_ = 0, refreshesDone_ = 0;
     std::map<std::string, std::string> pictures_, previousPictures_;
     std::deque<std::shared_ptr<Task>> tasks_;
 };

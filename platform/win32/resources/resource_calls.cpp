@@ -8,6 +8,7 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/modules.h"
+#include "platform/win32/resources/icons/system_icons.h"
 #include "platform/win32/resources/resource_calls.h"
 
 namespace w32 {
@@ -37,6 +38,18 @@ SharedIcons& Icons() {
 
 HINSTANCE ModuleOrProgram(HINSTANCE instance) {
     return instance ? instance : GetModuleHandleA(nullptr);
+}
+
+// The window system's icons, kept as the resources of a module of their own; its handle is
+// the address of its table, which no loaded module has.
+HINSTANCE SystemModule() {
+    static const ModuleResources resources{.icons = SystemIcons()};
+    static const HINSTANCE module = [] {
+        auto handle = reinterpret_cast<HINSTANCE>(const_cast<ModuleResources*>(&resources));
+        SetModuleResources(handle, &resources);
+        return handle;
+    }();
+    return module;
 }
 
 // The number of a picture the module has, or nothing (a name by text, an unknown number).
@@ -89,6 +102,9 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     HINSTANCE module = ModuleOrProgram(instance);
+    if (!instance && IS_INTRESOURCE(name) &&
+        !FindIconResource(module, int(reinterpret_cast<ULONG_PTR>(name))))
+        module = SystemModule();
     std::optional<int> id = PictureNumber(module, name, FindIconResource);
     if (!id)
         return nullptr;

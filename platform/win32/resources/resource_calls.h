@@ -8,6 +8,7 @@
 // too small fails with ERROR_INSUFFICIENT_BUFFER rather than holding a cut block.
 #pragma once
 
+#include "platform/win32/kernel/modules.h"
 #include "platform/win32/resources/resources.h"
 #include "platform/win32/win32_types.h"
 
@@ -32,6 +33,16 @@ constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
 constexpr DWORD VOS__WINDOWS32 = 0x00000004;
 constexpr DWORD VFT_APP = 1;
 constexpr DWORD VFT_DLL = 2;
+
+// The window system's icons, for LoadIconA with a NULL instance (a program's own icon of the
+// same number comes first).
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
 
 extern "C" {
 // The number of characters copied (without the terminator, cut to size - 1); 0 with

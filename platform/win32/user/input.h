@@ -19,6 +19,10 @@ inline constexpr UINT kAlt = 4;
 // Left button down and up at the middle of the window's client area, or at a client point.
 W32API void Click(HWND window);
 W32API void ClickAt(HWND window, POINT client);
+// The second press of a double click, the first having come as a click: WM_LBUTTONDBLCLK and
+// up for a window whose class has CS_DBLCLKS, down and up for any other, as on the platform.
+W32API void SecondClickAt(HWND window, POINT client);
+// A click and its second press at the middle of the client area: down, up, double click, up.
 W32API void DoubleClick(HWND window);
 W32API void MoveMouse(HWND window, POINT client);
 // Each character as its key going down and up; the character itself reaches the focus as

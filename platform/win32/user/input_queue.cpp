@@ -141,10 +141,13 @@ bool TakeInput(ThreadQueue& q) {
             in.cursor = {client.left + p.x, client.top + p.y};
             msg.pt = in.cursor;
             msg.lParam = MAKELPARAM(WORD(p.x), WORD(p.y));
-            msg.message = e.kind == InputEvent::ButtonDown    ? WM_LBUTTONDOWN
-                          : e.kind == InputEvent::ButtonUp    ? WM_LBUTTONUP
-                          : e.kind == InputEvent::DoubleClick ? WM_LBUTTONDBLCLK
-                                                              : WM_MOUSEMOVE;
+            // A window whose class takes no double clicks gets a second press as such.
+            const bool takesDoubleClicks = Find(target)->window_class->style & CS_DBLCLKS;
+            msg.message = e.kind == InputEvent::ButtonDown ? WM_LBUTTONDOWN
+                          : e.kind == InputEvent::ButtonUp ? WM_LBUTTONUP
+                          : e.kind == InputEvent::DoubleClick
+                              ? (takesDoubleClicks ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+                              : WM_MOUSEMOVE;
             bool pressed = e.kind == InputEvent::ButtonDown || e.kind == InputEvent::DoubleClick;
             in.down[VK_LBUTTON] = pressed;
             msg.wParam = pressed ? MK_LBUTTON : 0;
@@ -188,6 +191,11 @@ void Click(HWND window) {
 
 void ClickAt(HWND window, POINT client) {
     Push({InputEvent{InputEvent::ButtonDown, 0, 0, window, false, client},
+          InputEvent{InputEvent::ButtonUp, 0, 0, window, false, client}});
+}
+
+void SecondClickAt(HWND window, POINT client) {
+    Push({InputEvent{InputEvent::DoubleClick, 0, 0, window, false, client},
           InputEvent{InputEvent::ButtonUp, 0, 0, window, false, client}});
 }
 

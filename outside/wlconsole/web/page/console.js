@@ -134,6 +134,52 @@ const draw = {
       row.textContent = text;
     });
   },
+  table(el, n) {
+    // A report view: its headings and rows as an HTML table over its client area, each row
+    // where the window system has it; the rest of the heading line stays a blank heading.
+    const columns = n.columns || [];
+    const rows = n.rows || [];
+    const boxes = n.itemBoxes || [];
+    let table = el.querySelector(':scope > table');
+    if (!table) {
+      table = document.createElement('table');
+      table.append(document.createElement('colgroup'), document.createElement('thead'),
+        document.createElement('tbody'));
+      table.tHead.insertRow();
+      el.append(table);
+    }
+    const [cx, cy, cw] = n.client;
+    const width = columns.reduce((sum, c) => sum + c[1], 0);
+    Object.assign(table.style, { left: cx + 'px', top: cy + 'px', width: Math.max(width, cw) + 'px' });
+    const cols = table.querySelector('colgroup');
+    const heads = table.tHead.rows[0];
+    const count = columns.length + 1;
+    while (cols.children.length > count) cols.lastChild.remove();
+    while (heads.cells.length > count) heads.deleteCell(-1);
+    while (cols.children.length < count) cols.append(document.createElement('col'));
+    while (heads.cells.length < count) heads.append(document.createElement('th'));
+    columns.forEach(([heading, w], i) => {
+      cols.children[i].style.width = w + 'px';
+      heads.cells[i].textContent = heading;
+    });
+    cols.children[columns.length].style.width = Math.max(0, cw - width) + 'px';
+    heads.cells[columns.length].textContent = '';
+    heads.style.height = (boxes.length ? boxes[0][1] - cy : 17) + 'px';
+    const body = table.tBodies[0];
+    while (body.rows.length > rows.length) body.deleteRow(-1);
+    rows.forEach((texts, i) => {
+      const row = body.rows[i] || body.insertRow();
+      while (row.cells.length > count) row.deleteCell(-1);
+      while (row.cells.length < count) row.insertCell();
+      texts.forEach((text, c) => { if (c < columns.length || c === 0) row.cells[c].textContent = text; });
+      const b = boxes[i] || [0, 0, 0, 0];
+      row.style.height = b[3] + 'px';
+      // A click on the row lands in its middle, where the window system has it.
+      row.dataset.y = b[1] + Math.floor(b[3] / 2);
+      row.style.display = b[3] > 0 && b[1] < n.box[3] ? '' : 'none';
+      row.classList.toggle('selected', i === n.selection);
+    });
+  },
   tabs(el, n) {
     const items = n.items || [];
     const boxes = n.itemBoxes || [];
@@ -255,7 +301,9 @@ const events = new EventSource(withToken('events'));
 events.addEventListener('tree', (e) => update(JSON.parse(e.data)));
 events.onerror = () => { stateEl.textContent = 'reconnecting'; };
 
-// A click goes to the innermost window under the pointer, at the point within it.
+// A click goes to the innermost window under the pointer, at the point within it. The second
+// press of a double click goes as one, which the window system gives the window as its class
+// takes it (WM_LBUTTONDBLCLK, or a plain press); a third press starts over.
 screenEl.addEventListener('mousedown', (e) => {
   if (e.button !== 0 || e.target.closest('select')) return;
   e.preventDefault();
@@ -263,11 +311,10 @@ screenEl.addEventListener('mousedown', (e) => {
   const el = e.target.closest('[data-handle]');
   if (!el) return;
   const r = el.getBoundingClientRect();
-  send({ kind: 'click', window: el.dataset.handle, x: Math.floor(e.clientX - r.left), y: Math.floor(e.clientY - r.top) });
-});
-screenEl.addEventListener('dblclick', (e) => {
-  const el = e.target.closest('[data-handle]');
-  if (el && !e.target.closest('select')) send({ kind: 'doubleclick', window: el.dataset.handle });
+  const kind = e.detail > 0 && e.detail % 2 === 0 ? 'doubleclick' : 'click';
+  const row = e.target.closest('tr[data-y]');
+  const y = row && el.contains(row) ? Number(row.dataset.y) : Math.floor(e.clientY - r.top);
+  send({ kind, window: el.dataset.handle, x: Math.floor(e.clientX - r.left), y });
 });
 
 const namedKeys = new Set(['Enter', 'Tab', 'Escape', 'Backspace', 'Delete', 'ArrowLeft',

@@ -28,6 +28,22 @@ int RowHeight(HWND view) {
     return FontMetricsOf(view).tmHeight + 2;
 }
 
+// Where the rows begin: below the headings in the report view.
+int RowsTop(HWND view) {
+    return (GetWindowLongA(view, GWL_STYLE) & LVS_REPORT) ? RowHeight(view) + 2 : 0;
+}
+
+// A row's whole width: its columns', or the client area's without columns.
+RECT RowBounds(HWND view, const ListViewState& s, size_t row) {
+    RECT client{};
+    GetClientRect(view, &client);
+    int width = 0;
+    for (const Column& c : s.columns)
+        width += c.width;
+    const int top = RowsTop(view) + int(row) * RowHeight(view);
+    return {0, top, s.columns.empty() ? client.right : width, top + RowHeight(view)};
+}
+
 std::string& Cell(Row& row, size_t column) {
     if (row.texts.size() <= column)
         row.texts.resize(column + 1);
@@ -49,7 +65,7 @@ void Paint(HWND view, ListViewState& s) {
     Fill(dc, r, COLOR_WINDOW);
     int h = RowHeight(view);
     bool report = GetWindowLongA(view, GWL_STYLE) & LVS_REPORT;
-    int y = 0;
+    int y = RowsTop(view);
     if (report) {
         int x = 0;
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -65,7 +81,6 @@ void Paint(HWND view, ListViewState& s) {
             RECT rest{x, 0, r.right, h + 2};
             DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT | BF_MIDDLE);
         }
-        y = h + 2;
     }
     for (size_t i = 0; i < s.rows.size() && y < r.bottom; ++i, y += h) {
         bool selected = LONG_PTR(i) == s.selection;
@@ -103,6 +118,32 @@ LRESULT ListViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
                                      (c->mask & LVCF_WIDTH) ? c->cx : 50});
             InvalidateRect(view, nullptr, TRUE);
             return LRESULT(at);
+        }
+        case LVM_GETCOLUMNA: {
+            auto* c = reinterpret_cast<LVCOLUMNA*>(lparam);
+            if (!c || wparam >= s->columns.size())
+                return FALSE;
+            const Column& column = s->columns[wparam];
+            if (c->mask & LVCF_WIDTH)
+                c->cx = column.width;
+            if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) {
+                const size_t n = std::min(column.heading.size(), size_t(c->cchTextMax - 1));
+                column.heading.copy(c->pszText, n);
+                c->pszText[n] = 0;
+            }
+            if (c->mask & LVCF_FMT)
+                c->fmt = LVCFMT_LEFT;
+            if (c->mask & LVCF_SUBITEM)
+                c->iSubItem = int(wparam);
+            return TRUE;
+        }
+        case LVM_GETITEMRECT: {
+            // The row's bounds, in client coordinates; the other parts of an item are not kept.
+            auto* r = reinterpret_cast<RECT*>(lparam);
+            if (!r || wparam >= s->rows.size() || r->left != LVIR_BOUNDS)
+                return FALSE;
+            *r = RowBounds(view, *s, wparam);
+            return TRUE;
         }
         case LVM_GETCOLUMNWIDTH:
             return wparam < s->columns.size() ? s->columns[wparam].width : 0;
@@ -194,8 +235,7 @@ LRESULT ListViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONDOWN: {
             SetFocus(view);
             int h = RowHeight(view);
-            int header = (GetWindowLongA(view, GWL_STYLE) & LVS_REPORT) ? h + 2 : 0;
-            int y = GET_Y_LPARAM(lparam) - header;
+            int y = GET_Y_LPARAM(lparam) - RowsTop(view);
             LONG_PTR row = y < 0 ? -1 : y / h;
             if (row >= 0 && size_t(row) < s->rows.size()) {
                 s->selection = row;

@@ -1,0 +1,14 @@
+// One hexadecimal digit of a text that spells bytes in hex: SSIDs, escaped form fields, the
+// SIM's address and time-stamp texts.
+#pragma once
+
+// 0 to 15 for '0'-'9', 'a'-'f' and 'A'-'F'; -1 for any other character.
+constexpr int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
