@@ -34,6 +34,7 @@ namespace {
 
 constexpr size_t kFrameBytes = 1514;
 constexpr size_t kBurst = 64;
+constexpr size_t kMtu = kFrameBytes - 14;
 constexpr std::array<uint8_t, 6> kStation = {0x02, 0x57, 0x36, 0x00, 0x00, 0x01};
 constexpr emulator::MacAddress kBssid = {0x02, 0x4C, 0x41, 0x42, 0x00, 0x01};
 
@@ -69,8 +70,8 @@ struct TapSetup {
         tap->renamed(lab::LabNames::adapterInterface(1));
         tap->setCarrier(true);
         accessPoint = std::make_unique<emulator::AccessPoint>(medium, kBssid, "LabNet", 6);
-        wire =
-            lab::WiredTap::create(*accessPoint, *names, "10.39.0.254/24", wireArrived.fd(), error);
+        wire = lab::WiredTap::create(*accessPoint, *names, "10.39.0.254/24", wireArrived.fd(), kMtu,
+                                     error);
         return wire != nullptr;
     }
 };
@@ -103,6 +104,7 @@ void TapWrite(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < kBurst; ++i)
             writer.deliver(frame);
+        writer.flush();
         handed += kBurst;
         while (writer.written() + writer.drops() < handed)
             std::this_thread::yield();
@@ -114,7 +116,7 @@ void TapWrite(benchmark::State& state) {
 void TapRead(benchmark::State& state) {
     TapSetup& s = Setup();
     lab::FramesArrived arrived;
-    lab::TapReader reader(*s.tap, arrived.fd());
+    lab::TapReader reader(*s.tap, arrived.fd(), kMtu);
     int index = 0;
     const int sender = PacketSocketIn(s.netns.name(), lab::LabNames::adapterInterface(1), index);
     if (sender < 0) {
@@ -157,6 +159,7 @@ void WiredFromAir(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < kBurst; ++i)
             wire.fromAir(destination, kStation, body);
+        wire.flush();
         handed += kBurst;
         while (wire.written() + wire.drops() < before + handed)
             std::this_thread::yield();

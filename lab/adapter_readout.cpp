@@ -35,6 +35,7 @@ AdapterReadout ReadAdapter(ndis::Host& host, ndis::MiniportAdapter& miniport,
     // The object counts in units of 100 bit/s.
     r.linkSpeedKbit = queryDword(host, miniport, OID_GEN_LINK_SPEED) / 10;
     r.multicastMost = queryDword(host, miniport, OID_802_3_MAXIMUM_LIST_SIZE);
+    r.maximumFrame = queryDword(host, miniport, OID_GEN_MAXIMUM_FRAME_SIZE);
     r.receiveErrors = queryDword(host, miniport, OID_GEN_RCV_ERROR);
     r.kranmanInterface = queryDword(host, miniport, kOidKranmanInterface);
     if (const auto reply = channel.request(REQ_READ_CURRENT_BSS, std::vector<uint8_t>(4, 0),

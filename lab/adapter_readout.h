@@ -23,6 +23,7 @@ struct AdapterReadout {
     bool connected = false;
     uint32_t linkSpeedKbit = 0;
     uint32_t multicastMost = 0;
+    uint32_t maximumFrame = 0;  // the bytes behind the Ethernet header a frame carries at most
     uint32_t receiveErrors = 0;
     uint32_t kranmanInterface = 0;
     // The joined BSS; none while the adapter is in none.

@@ -15,11 +15,13 @@ struct FrameBatch {
     std::vector<std::vector<uint8_t>> frames;
     size_t count = 0;
 
-    void push(std::span<const uint8_t> frame) {
+    // The next frame's storage, for the caller to fill.
+    std::vector<uint8_t>& add() {
         if (count == frames.size())
             frames.emplace_back();
-        frames[count++].assign(frame.begin(), frame.end());
+        return frames[count++];
     }
+    void push(std::span<const uint8_t> frame) { add().assign(frame.begin(), frame.end()); }
     std::span<const std::vector<uint8_t>> taken() const { return std::span(frames).first(count); }
 };
 

@@ -302,10 +302,13 @@ void reportTraffic(size_t index, lab::World& world, const lab::LabAdapter& la) {
         static_cast<unsigned long long>(la.protocol->bytesIn),
         r.hardwareReady ? "ready" : "not ready");
     if (la.tap)
-        std::printf("          %s gave %llu frame(s) and did not take %llu\n",
-                    la.tap->name().c_str(), static_cast<unsigned long long>(la.tapFramesIn),
-                    static_cast<unsigned long long>(la.tapWriter->drops() +
-                                                    la.protocol->partialIndications));
+        std::printf(
+            "          %s gave %llu frame(s) and did not take %llu; it refused %llu of the "
+            "kernel's as malformed or too large\n",
+            la.tap->name().c_str(), static_cast<unsigned long long>(la.tapFramesIn),
+            static_cast<unsigned long long>(la.tapWriter->drops() +
+                                            la.protocol->partialIndications),
+            static_cast<unsigned long long>(la.tapReader->refused()));
 }
 
 // Errors: sends that failed and frames the driver could not receive.

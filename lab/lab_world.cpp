@@ -73,9 +73,7 @@ void TrafficProtocol::onReceive(ndis::MiniportAdapter&, std::span<const uint8_t>
         ++partialIndications;
         return;
     }
-    frame_.assign(header.begin(), header.end());
-    frame_.insert(frame_.end(), lookAhead.begin(), lookAhead.begin() + packetSize);
-    tap->deliver(frame_);
+    tap->deliver(header, lookAhead.first(packetSize));
 }
 
 void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet,
@@ -276,8 +274,10 @@ void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
     }
 }
 
+// The wired side passes on frames no larger than the smallest adapter's.
 bool World::bindTaps(const LabNames& names, std::string& error) {
     framesArrived_ = std::make_unique<FramesArrived>();
+    uint32_t mtu = UINT32_MAX;
     for (size_t i = 0; i < adapters_.size(); ++i) {
         LabAdapter& a = adapters_[i];
         const size_t n = i + 1;
@@ -291,12 +291,15 @@ bool World::bindTaps(const LabNames& names, std::string& error) {
             return false;
         a.tap->renamed(LabNames::adapterInterface(n));
         SetPacketFilter(*host_, *a.miniport, kKernelFilter);
-        a.tap->setCarrier(ReadAdapter(*host_, *a.miniport, *a.channel).connected);
+        const AdapterReadout readout = ReadAdapter(*host_, *a.miniport, *a.channel);
+        a.tap->setCarrier(readout.connected);
         a.tapWriter = std::make_unique<TapWriter>(*a.tap);
         a.protocol->tap = a.tapWriter.get();
-        a.tapReader = std::make_unique<TapReader>(*a.tap, framesArrived_->fd());
+        a.tapReader =
+            std::make_unique<TapReader>(*a.tap, framesArrived_->fd(), readout.maximumFrame);
+        mtu = std::min(mtu, readout.maximumFrame);
     }
-    wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), error);
+    wire_ = WiredTap::create(*labNet_, names, "10.36.0.254/24", framesArrived_->fd(), mtu, error);
     return wire_ != nullptr;
 }
 
@@ -308,9 +311,23 @@ void World::followRealTime() {
         medium_.advance(now - medium_.now());
 }
 
+void World::flushTapWrites() {
+    for (LabAdapter& a : adapters_)
+        if (a.tapWriter)
+            a.tapWriter->flush();
+    if (wire_)
+        wire_->flush();
+}
+
+// What the adapters indicated goes to the kernel once no frame waits: a busy lab hands its
+// frames over in larger bursts (or at a writer's hand-over size), and wakes the writers less.
 void World::forwardTapFrames(int timeoutMilliseconds) {
     pollfd arrived = {framesArrived_ ? framesArrived_->fd() : -1, POLLIN, 0};
-    const int ready = ::poll(&arrived, 1, timeoutMilliseconds);
+    int ready = ::poll(&arrived, 1, 0);
+    if (ready == 0) {
+        flushTapWrites();
+        ready = ::poll(&arrived, 1, timeoutMilliseconds);
+    }
     followRealTime();
     // Interrupts are delivered while no frame comes too (a reset's, the card's events).
     host_->pumpInterrupts();

@@ -56,7 +56,6 @@ class TrafficProtocol : public ndis::Protocol {
     TapWriter* tap = nullptr;
 
   private:
-    std::vector<uint8_t> frame_;
     std::vector<std::unique_ptr<ndis::OwnedPacket>> spare_;
 };
 
@@ -147,6 +146,8 @@ class World {
   private:
     bool join(LabAdapter& a, std::string& error);
     void send(LabAdapter& from, std::span<const uint8_t> frame);
+    // Has every TAP interface's writer write what the adapters indicated so far.
+    void flushTapWrites();
     void rejoin(LabAdapter& a);
     // Moves the air's clock up to the real time since start.
     void followRealTime();

@@ -6,12 +6,18 @@
 #include <linux/if_tun.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace lab {
+namespace {
+
+constexpr unsigned long kOffloads = TUN_F_CSUM | TUN_F_TSO4 | TUN_F_TSO6;
+
+}  // namespace
 
 std::unique_ptr<TapInterface> TapInterface::create(const std::string& name, std::string& error) {
     if (name.empty() || name.size() >= IFNAMSIZ) {
@@ -24,9 +30,11 @@ std::unique_ptr<TapInterface> TapInterface::create(const std::string& name, std:
         return nullptr;
     }
     ifreq request{};
-    request.ifr_flags = IFF_TAP | IFF_NO_PI | IFF_NAPI;
+    request.ifr_flags = IFF_TAP | IFF_NO_PI | IFF_NAPI | IFF_VNET_HDR;
     std::memcpy(request.ifr_name, name.c_str(), name.size());
-    if (::ioctl(fd, TUNSETIFF, &request) < 0) {
+    int headerBytes = sizeof(VnetHeader);
+    if (::ioctl(fd, TUNSETIFF, &request) < 0 || ::ioctl(fd, TUNSETVNETHDRSZ, &headerBytes) < 0 ||
+        ::ioctl(fd, TUNSETOFFLOAD, kOffloads) < 0) {
         error = "cannot create " + name + ": " + std::strerror(errno);
         ::close(fd);
         return nullptr;
@@ -57,15 +65,18 @@ void TapInterface::setCarrier(bool on) {
     ::ioctl(fd_, TUNSETCARRIER, &value);
 }
 
-long TapInterface::read(std::span<uint8_t> buffer) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n >= 0)
-        return n;
-    return errno == EAGAIN || errno == EINTR ? 0 : -1;
+long TapInterface::read(VnetHeader& header, std::span<uint8_t> buffer) {
+    iovec parts[] = {{&header, sizeof header}, {buffer.data(), buffer.size()}};
+    const ssize_t n = ::readv(fd_, parts, 2);
+    if (n >= static_cast<ssize_t>(sizeof header))
+        return n - static_cast<ssize_t>(sizeof header);
+    return n >= 0 || errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
 
-bool TapInterface::write(std::span<const uint8_t> frame) {
-    return ::write(fd_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+bool TapInterface::write(const VnetHeader& header, std::span<const uint8_t> frame) {
+    iovec parts[] = {{const_cast<VnetHeader*>(&header), sizeof header},
+                     {const_cast<uint8_t*>(frame.data()), frame.size()}};
+    return ::writev(fd_, parts, 2) == static_cast<ssize_t>(sizeof header + frame.size());
 }
 
 }  // namespace lab

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+#include "lab/tcp_segmenter.h"
+
 namespace lab {
 namespace {
 
-constexpr size_t kFrameRoom = 2048;
+// Room for the largest segment the kernel hands an interface with TCP segmentation offload.
+constexpr size_t kFrameRoom = 65536 + 2048;
 constexpr int kStopCheckMilliseconds = 50;
+static_assert(kSegmentsMost <= kQueuedFramesMost, "a split segment fits an empty queue");
 
 void signal(int eventFd) {
     const uint64_t one = 1;
@@ -30,8 +34,8 @@ void FramesArrived::clear() {
     [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof count);
 }
 
-TapReader::TapReader(TapInterface& tap, int wakeFd)
-    : tap_(tap), wakeFd_(wakeFd), thread_([this] { run(); }) {}
+TapReader::TapReader(TapInterface& tap, int wakeFd, size_t mtu)
+    : tap_(tap), wakeFd_(wakeFd), mtu_(mtu), thread_([this] { run(); }) {}
 
 TapReader::~TapReader() {
     {
@@ -52,13 +56,16 @@ std::span<const std::vector<uint8_t>> TapReader::take() {
     return taken_.taken();
 }
 
-bool TapReader::queue(std::span<const uint8_t> frame) {
+bool TapReader::queue(std::span<const std::vector<uint8_t>> frames) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return filling_.count < kQueuedFramesMost || stopping_; });
+    room_.wait(lock,
+               [&] { return filling_.count + frames.size() <= kQueuedFramesMost || stopping_; });
     if (stopping_)
         return false;
-    filling_.push(frame);
-    if (filling_.count == 1)
+    const bool wasEmpty = filling_.count == 0;
+    for (const std::vector<uint8_t>& frame : frames)
+        filling_.push(frame);
+    if (wasEmpty)
         signal(wakeFd_);
     return true;
 }
@@ -66,13 +73,19 @@ bool TapReader::queue(std::span<const uint8_t> frame) {
 // Looks for the stop at least every kStopCheckMilliseconds while no frame comes.
 void TapReader::run() {
     std::vector<uint8_t> frame(kFrameRoom);
+    VnetHeader header{};
+    FrameBatch segments;
     pollfd fd = {tap_.fd(), POLLIN, 0};
     while (!stopping_) {
         if (::poll(&fd, 1, kStopCheckMilliseconds) <= 0)
             continue;
-        for (long n; (n = tap_.read(frame)) > 0;)
-            if (!queue(std::span(frame).first(size_t(n))))
+        for (long n; (n = tap_.read(header, frame)) > 0;) {
+            segments.count = 0;
+            if (!SegmentFrame(header, std::span(frame).first(size_t(n)), mtu_, segments))
+                refused_.fetch_add(1, std::memory_order_relaxed);
+            else if (!queue(segments.taken()))
                 return;
+        }
     }
 }
 

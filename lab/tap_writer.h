@@ -1,5 +1,7 @@
 // Hands the frames an adapter indicates to its TAP interface from a thread of its own, so
-// that the kernel's receive work on them runs beside the driver rather than in its way.
+// that the kernel's receive work on them runs beside the driver rather than in its way. The
+// frames are handed over in bursts: the thread wakes when a burst is flushed, and merges a
+// burst's consecutive segments of a TCP flow into one write.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,7 @@
 
 #include "lab/frame_batch.h"
 #include "lab/tap_interface.h"
+#include "lab/tcp_coalescer.h"
 
 namespace lab {
 
@@ -23,9 +26,12 @@ class TapWriter {
     TapWriter(const TapWriter&) = delete;
     TapWriter& operator=(const TapWriter&) = delete;
 
-    // Queues a copy of the frame; with the queue full the frame is dropped, as a full
-    // receive ring drops it.
-    void deliver(std::span<const uint8_t> frame);
+    // Queues a copy of the frame, its head then the rest; with the queue full the frame is
+    // dropped, as a full receive ring drops it. It is written after the next flush, which a
+    // long burst makes by itself. One thread delivers and flushes.
+    void deliver(std::span<const uint8_t> head, std::span<const uint8_t> rest = {});
+    // Hands the frames queued so far to the writing thread.
+    void flush();
     void setCarrier(bool on) { tap_.setCarrier(on); }
     // Frames dropped or refused by the interface, and frames written to it.
     uint64_t drops() const { return drops_.load(std::memory_order_relaxed); }
@@ -35,12 +41,19 @@ class TapWriter {
     void run();
 
     TapInterface& tap_;
-    std::mutex mutex_;
+    // The delivering thread's own, handed over by a flush.
+    FrameBatch delivering_;
+    // Apart from what either thread alone writes.
+    alignas(64) std::mutex mutex_;
     std::condition_variable ready_;
-    FrameBatch filling_, writing_;
+    FrameBatch handed_;
+    bool flushed_ = false;
     bool stopping_ = false;
-    std::atomic<uint64_t> drops_{0};
+    // The writing thread's own.
+    alignas(64) FrameBatch writing_;
+    TcpCoalescer coalescer_;
     std::atomic<uint64_t> written_{0};
+    alignas(64) std::atomic<uint64_t> drops_{0};
     std::thread thread_;
 };
 

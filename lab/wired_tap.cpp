@@ -15,7 +15,7 @@ constexpr uint16_t kLeastEtherType = 0x0600;
 
 std::unique_ptr<WiredTap> WiredTap::create(emulator::AccessPoint& accessPoint,
                                            const LabNames& names, const std::string& address,
-                                           int wakeFd, std::string& error) {
+                                           int wakeFd, size_t mtu, std::string& error) {
     std::unique_ptr<WiredTap> wire(new WiredTap(accessPoint));
     wire->netns_ = std::make_unique<NetNamespace>();
     if (!wire->netns_->create(names.wireNamespace(), error))
@@ -26,7 +26,7 @@ std::unique_ptr<WiredTap> WiredTap::create(emulator::AccessPoint& accessPoint,
         return nullptr;
     wire->tap_->renamed(LabNames::wireInterface());
     wire->writer_ = std::make_unique<TapWriter>(*wire->tap_);
-    wire->reader_ = std::make_unique<TapReader>(*wire->tap_, wakeFd);
+    wire->reader_ = std::make_unique<TapReader>(*wire->tap_, wakeFd, mtu);
     accessPoint.setWiredPort(wire.get());
     return wire;
 }

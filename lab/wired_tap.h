@@ -21,10 +21,11 @@ class WiredTap : public emulator::WiredPort {
   public:
     // The interface "kranwire" with the address in the lab's wire namespace; null with a
     // message. The access point's wired side is the interface until it is destroyed.
-    // Frames the kernel sends on it make wakeFd readable.
+    // Frames the kernel sends on it make wakeFd readable; they go on the air with at most mtu
+    // bytes behind the Ethernet header.
     static std::unique_ptr<WiredTap> create(emulator::AccessPoint& accessPoint,
                                             const LabNames& names, const std::string& address,
-                                            int wakeFd, std::string& error);
+                                            int wakeFd, size_t mtu, std::string& error);
     ~WiredTap() override;
 
     void fromAir(const emulator::MacAddress& destination, const emulator::MacAddress& source,
@@ -33,6 +34,8 @@ class WiredTap : public emulator::WiredPort {
     std::span<const std::vector<uint8_t>> arrived() { return reader_->take(); }
     // Puts one of them on the air.
     void forward(std::span<const uint8_t> frame);
+    // Has the frames from the air so far written to the interface.
+    void flush() { writer_->flush(); }
 
     uint64_t framesIn() const { return framesIn_; }
     // Frames for the wire written to the interface, and those dropped or refused.
