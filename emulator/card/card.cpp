@@ -141,14 +141,21 @@ uint16_t Card::levels() const {
            (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
 }
 
+// A running card that is neither held nor let doze or woken only takes the hint.
 void Card::writeControl(uint16_t value) {
     if (recording_)
         controlWrites_.push_back(value);
     if ((value & kCtlHintMask) == kHintCode)
         ++hints_;
-    const bool wasHeld = state_ == CardState::Held;
-    const bool wasAwake = control_ & kCtlAwake;
+    const uint16_t before = control_;
     control_ = value;
+    if ((value & kCtlHold) || state_ == CardState::Held || ((before ^ value) & kCtlAwake))
+        changeControl(value, before);
+}
+
+void Card::changeControl(uint16_t value, uint16_t before) {
+    const bool wasHeld = state_ == CardState::Held;
+    const bool wasAwake = before & kCtlAwake;
     if (!(value & kCtlHold)) {
         const bool awake = value & kCtlAwake;
         if (wasHeld) {
@@ -190,27 +197,23 @@ void Card::writeData(uint16_t word) {
     }
 }
 
-uint16_t Card::readStatus() {
-    ++statusReads_;
-    if (readyCountdown_.tick())
+void Card::countDown() {
+    const uint8_t due = countdowns_.tick();
+    if (due & ReadCountdowns::bit(DeferredEvent::Ready))
         becomeReady();
-    if (wakeCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::Wake))
         ready_ = true;
-    if (doneCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::Done))
         status_ |= doneBits_;
-    if (bufferCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::BufferFree))
         status_ |= kEvBufferFree;
-    return status();
 }
 
 // The processor stops: whatever the firmware held for the host is gone.
 void Card::hold() {
     state_ = CardState::Held;
     ready_ = false;
-    readyCountdown_.cancel();
-    wakeCountdown_.cancel();
-    doneCountdown_.cancel();
-    bufferCountdown_.cancel();
+    countdowns_.cancelAll();
     input_.clear();
     output_.clear();
     transfer_.reset();
@@ -234,7 +237,7 @@ void Card::start() {
         return;
     }
     state_ = CardState::Starting;
-    if (!faults_.neverReady && readyCountdown_.start(faults_.readyAfterPolls))
+    if (!faults_.neverReady && countdowns_.start(DeferredEvent::Ready, faults_.readyAfterPolls))
         becomeReady();
 }
 
@@ -245,11 +248,11 @@ void Card::becomeReady() {
 
 void Card::doze() {
     ready_ = false;
-    wakeCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::Wake);
 }
 
 void Card::wake() {
-    if (state_ == CardState::Running && wakeCountdown_.start(faults_.wakeAfterPolls))
+    if (state_ == CardState::Running && countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
         ready_ = true;
 }
 

@@ -242,8 +242,17 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     bool serves(uint16_t word) const;
 
     void writeControl(uint16_t value);
+    // What a control write does beyond the hint: start, hold, doze, wake, reset, loader.
+    void changeControl(uint16_t value, uint16_t before);
     void writeData(uint16_t word);
-    uint16_t readStatus();
+    uint16_t readStatus() {
+        ++statusReads_;
+        if (countdowns_.anyArmed()) [[unlikely]]
+            countDown();
+        return status();
+    }
+    // The events that become due on this status read.
+    void countDown();
     void hold();
     void start();
     void becomeReady();
@@ -289,10 +298,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     WordFifo input_;
     WordFifo output_;
-    ReadCountdown readyCountdown_;
-    ReadCountdown wakeCountdown_;
-    ReadCountdown doneCountdown_;
-    ReadCountdown bufferCountdown_;
+    ReadCountdowns countdowns_;
     uint16_t doneBits_ = 0;
     bool ready_ = false;
 

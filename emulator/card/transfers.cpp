@@ -47,7 +47,7 @@ uint32_t readU32(std::span<const uint8_t> bytes, size_t at) {
 
 void Card::freeBuffers() {
     status_ |= kEvBufferFree;
-    bufferCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::BufferFree);
     notifyInterrupt();
 }
 
@@ -80,14 +80,14 @@ CardError Card::acceptTransfer(uint16_t word) {
         openDataPhase();
         return CardError::None;
     }
-    if (freeAfterReads != 0 && bufferCountdown_.start(freeAfterReads))
+    if (freeAfterReads != 0 && countdowns_.start(DeferredEvent::BufferFree, freeAfterReads))
         status_ |= kEvBufferFree;
     return CardError::BuffersBusy;
 }
 
 CardError Card::retry(uint16_t) {
     status_ &= static_cast<uint16_t>(~kEvBufferFree);
-    bufferCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::BufferFree);
     if (!transfer_ || !transfer_->waitsForRetry)
         return CardError::NothingWaiting;
     const CardError refusal = transfer_->plan.retryRefusal;
