@@ -26,6 +26,7 @@ constexpr uint16_t kEtherType = 0x88B5;
 class Peer : public emulator::AirEndpoint {
   public:
     void hear(std::span<const uint8_t>, uint16_t) override { ++heard; }
+    bool owns(const emulator::MacAddress& address) const override { return address == kPeer; }
     uint64_t heard = 0;
 };
 

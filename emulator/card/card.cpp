@@ -122,11 +122,13 @@ void Card::raiseEvents(uint16_t bits) {
 void Card::injectResponse(ResponseKind kind, uint32_t tag, uint16_t result,
                           std::span<const uint8_t> reply) {
     responses_.push(kind, tag, result, reply);
+    updateLevels();
     notifyInterrupt();
 }
 
 void Card::injectRawResponse(ResponseKind kind, uint16_t length, std::vector<uint16_t> words) {
     responses_.push({kind, length, std::move(words)});
+    updateLevels();
     notifyInterrupt();
 }
 
@@ -136,12 +138,11 @@ std::optional<Firmware> Card::firmware() const {
     return std::nullopt;
 }
 
-uint16_t Card::levels() const {
-    return (ready_ ? kEvReady : 0) | responses_.statusBits() |
-           (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
+void Card::updateLevels() {
+    levels_ = (ready_ ? kEvReady : 0) | responses_.statusBits() |
+              (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
 }
 
-// A running card that is neither held nor let doze or woken only takes the hint.
 void Card::writeControl(uint16_t value) {
     if (recording_)
         controlWrites_.push_back(value);
@@ -149,22 +150,19 @@ void Card::writeControl(uint16_t value) {
         ++hints_;
     const uint16_t before = control_;
     control_ = value;
-    if ((value & kCtlHold) || state_ == CardState::Held || ((before ^ value) & kCtlAwake))
-        changeControl(value, before);
+    if ((value & kCtlHold) || state_ == CardState::Held) [[unlikely]] {
+        holdOrRelease(value);
+    } else if (value & ~before & kCtlAwake) {
+        wake();
+    } else if (before & ~value & kCtlAwake) {
+        doze();
+    }
 }
 
-void Card::changeControl(uint16_t value, uint16_t before) {
+void Card::holdOrRelease(uint16_t value) {
     const bool wasHeld = state_ == CardState::Held;
-    const bool wasAwake = before & kCtlAwake;
     if (!(value & kCtlHold)) {
-        const bool awake = value & kCtlAwake;
-        if (wasHeld) {
-            start();
-        } else if (awake && !wasAwake) {
-            wake();
-        } else if (!awake && wasAwake) {
-            doze();
-        }
+        start();
         return;
     }
     if (!wasHeld)
@@ -207,6 +205,7 @@ void Card::countDown() {
         status_ |= doneBits_;
     if (due & ReadCountdowns::bit(DeferredEvent::BufferFree))
         status_ |= kEvBufferFree;
+    updateLevels();
 }
 
 // The processor stops: whatever the firmware held for the host is gone.
@@ -221,6 +220,7 @@ void Card::hold() {
     held_.clear();
     frames_.clear();
     infoEvents_.clear();
+    updateLevels();
 }
 
 // The firmware starts afresh: a failure of the last run is gone.
@@ -244,16 +244,19 @@ void Card::start() {
 void Card::becomeReady() {
     state_ = CardState::Running;
     ready_ = control_ & kCtlAwake;
+    updateLevels();
 }
 
 void Card::doze() {
     ready_ = false;
     countdowns_.cancel(DeferredEvent::Wake);
+    updateLevels();
 }
 
 void Card::wake() {
     if (state_ == CardState::Running && countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
         ready_ = true;
+    updateLevels();
 }
 
 }  // namespace emulator

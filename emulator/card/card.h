@@ -145,7 +145,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // every frame. The receive information word the host reads is the signal.
     // Management frames go to the firmware model; a retried frame heard before is dropped.
     void hear(std::span<const uint8_t> frame, uint16_t signal) override;
-    bool owns(const MacAddress& address) const override { return address == stationAddress_; }
+    bool owns(const MacAddress& address) const override {
+        return sameMac(address.data(), stationAddress_.data());
+    }
     void beaconDue() override;
     // A frame the firmware sends itself (management), stamped with the card's next sequence
     // number.
@@ -189,7 +191,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // Observation.
     uint16_t control() const { return control_; }
-    uint16_t status() const { return status_ | levels(); }
+    uint16_t status() const { return status_ | levels_; }
     uint16_t interruptMask() const { return mask_; }
     CardState state() const { return state_; }
     // What the processor runs: nothing while held or after a failed start.
@@ -233,8 +235,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
         std::optional<uint16_t> txWord;
     };
 
-    // Status bits that are levels of the card's state, not latched events.
-    uint16_t levels() const;
+    // Status bits that are levels of the card's state, not latched events, kept in levels_:
+    // every change of readiness, of the responses, frames or events waiting updates them.
+    void updateLevels();
     // A card that failed (EV_FATAL) serves nothing until the next reset pulse clears it.
     bool failed() const { return (status_ & kEvFatal) == kEvFatal; }
     bool serving() const { return state_ == CardState::Running && ready_ && !failed(); }
@@ -242,8 +245,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     bool serves(uint16_t word) const;
 
     void writeControl(uint16_t value);
-    // What a control write does beyond the hint: start, hold, doze, wake, reset, loader.
-    void changeControl(uint16_t value, uint16_t before);
+    // A control write to a held card or one that holds it: the release, the hold, a reset pulse
+    // and the loader's operations.
+    [[gnu::noinline]] void holdOrRelease(uint16_t value);
     void writeData(uint16_t word);
     uint16_t readStatus() {
         ++statusReads_;
@@ -301,6 +305,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     ReadCountdowns countdowns_;
     uint16_t doneBits_ = 0;
     bool ready_ = false;
+    uint16_t levels_ = 0;
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;

@@ -68,6 +68,8 @@ void Card::issueCommand(uint16_t word) {
     }
     if (countdowns_.start(DeferredEvent::Done, faults_.completeOnPoll))
         status_ |= doneBits_;
+    // The command may have taken a response, frame or event.
+    updateLevels();
 }
 
 CardError Card::identify(uint16_t) {

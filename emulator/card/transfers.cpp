@@ -56,6 +56,7 @@ void Card::releaseHeld(size_t index) {
     held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
     for (const Response& response : answer)
         responses_.push(response);
+    updateLevels();
     notifyInterrupt();
 }
 
@@ -169,6 +170,7 @@ void Card::finishTransfer() {
     }
     for (const Reply& reply : replies)
         responses_.push(*kind, tag, reply.result, reply.bytes);
+    updateLevels();
 }
 
 std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {

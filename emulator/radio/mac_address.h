@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace emulator {
@@ -14,6 +15,23 @@ using MacAddress = std::array<uint8_t, 6>;
 inline bool isGroup(const MacAddress& address) {
     return (address[0] & 0x01) != 0;
 }
+
+// Whether the six bytes at a and at b are one address: two loads a side, no library call.
+inline bool sameMac(const uint8_t* a, const uint8_t* b) {
+    uint32_t a4, b4;
+    uint16_t a2, b2;
+    std::memcpy(&a4, a, 4);
+    std::memcpy(&b4, b, 4);
+    std::memcpy(&a2, a + 4, 2);
+    std::memcpy(&b2, b + 4, 2);
+    return ((a4 ^ b4) | (a2 ^ b2)) == 0;
+}
+
+struct MacAddressEqual {
+    bool operator()(const MacAddress& a, const MacAddress& b) const {
+        return sameMac(a.data(), b.data());
+    }
+};
 
 // For tables keyed by address.
 struct MacAddressHash {
