@@ -145,7 +145,7 @@ void Card::updateLevels() {
 
 void Card::writeControl(uint16_t value) {
     if (recording_)
-        controlWrites_.push_back(value);
+        keep(controlWrites_, value);
     if ((value & kCtlHintMask) == kHintCode)
         ++hints_;
     const uint16_t before = control_;

@@ -218,6 +218,12 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::span<const uint16_t> memory() const { return loader_.memory(); }
 
   private:
+    // Appends a word to one of the records; apart, so that the paths of a card that does not
+    // record save no registers.
+    [[gnu::noinline]] static void keep(std::vector<uint16_t>& record, uint16_t word) {
+        record.push_back(word);
+    }
+
     using CommandHandler = CardError (Card::*)(uint16_t word);
     struct CommandEntry {
         uint16_t mask;
@@ -309,7 +315,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;
-    std::vector<uint16_t> dataWords_;  // of the open data phase, then of the last one
+    Words dataWords_;  // of the open data phase, then of the last one
     ResponseQueue responses_;
     std::vector<std::vector<Response>> held_;
 

@@ -36,7 +36,7 @@ bool Card::serves(uint16_t word) const {
 void Card::issueCommand(uint16_t word) {
     ++commandCount_;
     if (recording_)
-        commands_.push_back(word);
+        keep(commands_, word);
     if (!serves(word))
         return;
     output_.clear();

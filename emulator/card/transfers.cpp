@@ -124,8 +124,10 @@ void Card::openDataPhase() {
 
 size_t Card::takeDataWords(const uint16_t* words, size_t count) {
     const size_t expected = (dataBytes(transfer_->word) + 1) / 2;
-    const size_t taken = std::min(count, expected - dataWords_.size());
-    dataWords_.insert(dataWords_.end(), words, words + taken);
+    const size_t have = dataWords_.size();
+    const size_t taken = std::min(count, expected - have);
+    dataWords_.resize(have + taken);
+    std::copy_n(words, taken, dataWords_.data() + have);
     if (dataWords_.size() == expected)
         finishTransfer();
     return taken;

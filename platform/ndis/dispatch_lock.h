@@ -4,9 +4,11 @@
 
 #include <atomic>
 
+#include "platform/ndis/ndis.h"
+
 namespace ndis {
 
-class DispatchLock {
+class NDISAPI DispatchLock {
   public:
     void lock() {
         int expected = kFree;
