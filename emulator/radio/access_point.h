@@ -100,7 +100,7 @@ class AccessPoint : public AirEndpoint {
     const uint8_t channel_;
     const Bss bss_;
     // By address: every frame relayed looks up its source and destination.
-    std::unordered_map<MacAddress, Station, MacAddressHash> stations_;
+    std::unordered_map<MacAddress, Station, MacAddressHash, MacAddressEqual> stations_;
     uint16_t lastAssociationId_ = 0;
     WiredPort* wired_ = nullptr;
     std::vector<uint8_t> frame_;  // reused for every frame sent

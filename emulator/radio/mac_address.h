@@ -36,10 +36,11 @@ struct MacAddressEqual {
 // For tables keyed by address.
 struct MacAddressHash {
     size_t operator()(const MacAddress& address) const {
-        uint64_t value = 0;
-        for (const uint8_t byte : address)
-            value = value << 8 | byte;
-        return std::hash<uint64_t>{}(value);
+        uint32_t first;
+        uint16_t last;
+        std::memcpy(&first, address.data(), 4);
+        std::memcpy(&last, address.data() + 4, 2);
+        return std::hash<uint64_t>{}(uint64_t{last} << 32 | first);
     }
 };
 
