@@ -130,7 +130,7 @@ TEST(PortBusDevices, ADeviceAttachedToAnotherBusLeavesTheFirst) {
     ndis::PortBus other;
     other.attach(0x340, 16, 12, t.a);
     EXPECT_EQ(t.bus.read(kBaseA), 0xFFFF);
-    t.bus.write(0x340, 1);
+    other.write(0x340, 1);
     EXPECT_TRUE(other.lineHigh(12));
 }
 
