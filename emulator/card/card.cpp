@@ -254,7 +254,8 @@ void Card::doze() {
 }
 
 void Card::wake() {
-    if (state_ == CardState::Running && countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
+    if (state_ == CardState::Running &&
+        countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
         ready_ = true;
     updateLevels();
 }

@@ -12,13 +12,12 @@ static_assert(sizeof(std::atomic<int>) == sizeof(int));
 // until it can take it so marked.
 void DispatchLock::lockContended() {
     while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
-        syscall(SYS_futex, reinterpret_cast<int*>(&state_), FUTEX_WAIT_PRIVATE, kContended,
-                nullptr, nullptr, 0);
+        syscall(SYS_futex, reinterpret_cast<int*>(&state_), FUTEX_WAIT_PRIVATE, kContended, nullptr,
+                nullptr, 0);
 }
 
 void DispatchLock::wakeOne() {
-    syscall(SYS_futex, reinterpret_cast<int*>(&state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-            0);
+    syscall(SYS_futex, reinterpret_cast<int*>(&state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace ndis

@@ -13,7 +13,8 @@ class NDISAPI DispatchLock {
     void lock() {
         int expected = kFree;
         if (!state_.compare_exchange_strong(expected, kTaken, std::memory_order_acquire))
-            [[unlikely]] lockContended();
+            [[unlikely]]
+            lockContended();
     }
     void unlock() {
         if (state_.exchange(kFree, std::memory_order_release) == kContended) [[unlikely]]

@@ -64,7 +64,7 @@ class PortDevice {
     friend class PortBus;
     std::function<void()> listener_;
     PortAttachment* bus_ = nullptr;  // the bus the device is attached to
-    bool lineStale_ = false;  // until the bus looks at the line again
+    bool lineStale_ = false;         // until the bus looks at the line again
 };
 
 }  // namespace ndis

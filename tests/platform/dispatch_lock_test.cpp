@@ -12,7 +12,7 @@ TEST(DispatchLock, ContendedSectionsExcludeEachOther) {
     ndis::DispatchLock lock;
     constexpr int kThreads = 4;
     constexpr int kRounds = 20000;
-    long counter = 0;   // incremented in two steps: a section run beside another loses counts
+    long counter = 0;  // incremented in two steps: a section run beside another loses counts
     bool inside = false;
     bool overlapped = false;
     std::vector<std::thread> threads;
