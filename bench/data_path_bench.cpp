@@ -26,6 +26,9 @@ constexpr uint16_t kEtherType = 0x88B5;
 class Peer : public emulator::AirEndpoint {
   public:
     void hear(std::span<const uint8_t>, uint16_t) override { ++heard; }
+    bool owns(const emulator::MacAddress& address) const override {
+        return emulator::sameMac(address.data(), kPeer.data());
+    }
     uint64_t heard = 0;
 };
 

@@ -20,7 +20,10 @@ void headAndBytesToWords(std::initializer_list<uint16_t> head, std::span<const u
                          Storage& words) {
     const size_t total = head.size() + (bytes.size() + 1) / 2;
     words.resize(total);
-    std::copy(head.begin(), head.end(), words.begin());
+    // Word by word: a few words, not worth a library call.
+    size_t at = 0;
+    for (const uint16_t word : head)
+        words[at++] = word;
     if (bytes.size() % 2)
         words.back() = 0;
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(words.data() + head.size()));

@@ -122,11 +122,13 @@ void Card::raiseEvents(uint16_t bits) {
 void Card::injectResponse(ResponseKind kind, uint32_t tag, uint16_t result,
                           std::span<const uint8_t> reply) {
     responses_.push(kind, tag, result, reply);
+    updateLevels();
     notifyInterrupt();
 }
 
 void Card::injectRawResponse(ResponseKind kind, uint16_t length, std::vector<uint16_t> words) {
     responses_.push({kind, length, std::move(words)});
+    updateLevels();
     notifyInterrupt();
 }
 
@@ -136,28 +138,31 @@ std::optional<Firmware> Card::firmware() const {
     return std::nullopt;
 }
 
-uint16_t Card::levels() const {
-    return (ready_ ? kEvReady : 0) | responses_.statusBits() |
-           (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
+void Card::updateLevels() {
+    levels_ = (ready_ ? kEvReady : 0) | responses_.statusBits() |
+              (frames_.size() != 0 ? kEvReceive : 0) | (infoEvents_.size() != 0 ? kEvInfo : 0);
 }
 
 void Card::writeControl(uint16_t value) {
     if (recording_)
-        controlWrites_.push_back(value);
+        keep(controlWrites_, value);
     if ((value & kCtlHintMask) == kHintCode)
         ++hints_;
-    const bool wasHeld = state_ == CardState::Held;
-    const bool wasAwake = control_ & kCtlAwake;
+    const uint16_t before = control_;
     control_ = value;
+    if ((value & kCtlHold) || state_ == CardState::Held) [[unlikely]] {
+        holdOrRelease(value);
+    } else if (value & ~before & kCtlAwake) {
+        wake();
+    } else if (before & ~value & kCtlAwake) {
+        doze();
+    }
+}
+
+void Card::holdOrRelease(uint16_t value) {
+    const bool wasHeld = state_ == CardState::Held;
     if (!(value & kCtlHold)) {
-        const bool awake = value & kCtlAwake;
-        if (wasHeld) {
-            start();
-        } else if (awake && !wasAwake) {
-            wake();
-        } else if (!awake && wasAwake) {
-            doze();
-        }
+        start();
         return;
     }
     if (!wasHeld)
@@ -190,27 +195,24 @@ void Card::writeData(uint16_t word) {
     }
 }
 
-uint16_t Card::readStatus() {
-    ++statusReads_;
-    if (readyCountdown_.tick())
+void Card::countDown() {
+    const uint8_t due = countdowns_.tick();
+    if (due & ReadCountdowns::bit(DeferredEvent::Ready))
         becomeReady();
-    if (wakeCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::Wake))
         ready_ = true;
-    if (doneCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::Done))
         status_ |= doneBits_;
-    if (bufferCountdown_.tick())
+    if (due & ReadCountdowns::bit(DeferredEvent::BufferFree))
         status_ |= kEvBufferFree;
-    return status();
+    updateLevels();
 }
 
 // The processor stops: whatever the firmware held for the host is gone.
 void Card::hold() {
     state_ = CardState::Held;
     ready_ = false;
-    readyCountdown_.cancel();
-    wakeCountdown_.cancel();
-    doneCountdown_.cancel();
-    bufferCountdown_.cancel();
+    countdowns_.cancelAll();
     input_.clear();
     output_.clear();
     transfer_.reset();
@@ -218,6 +220,7 @@ void Card::hold() {
     held_.clear();
     frames_.clear();
     infoEvents_.clear();
+    updateLevels();
 }
 
 // The firmware starts afresh: a failure of the last run is gone.
@@ -234,23 +237,27 @@ void Card::start() {
         return;
     }
     state_ = CardState::Starting;
-    if (!faults_.neverReady && readyCountdown_.start(faults_.readyAfterPolls))
+    if (!faults_.neverReady && countdowns_.start(DeferredEvent::Ready, faults_.readyAfterPolls))
         becomeReady();
 }
 
 void Card::becomeReady() {
     state_ = CardState::Running;
     ready_ = control_ & kCtlAwake;
+    updateLevels();
 }
 
 void Card::doze() {
     ready_ = false;
-    wakeCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::Wake);
+    updateLevels();
 }
 
 void Card::wake() {
-    if (state_ == CardState::Running && wakeCountdown_.start(faults_.wakeAfterPolls))
+    if (state_ == CardState::Running &&
+        countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
         ready_ = true;
+    updateLevels();
 }
 
 }  // namespace emulator

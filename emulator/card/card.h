@@ -145,7 +145,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // every frame. The receive information word the host reads is the signal.
     // Management frames go to the firmware model; a retried frame heard before is dropped.
     void hear(std::span<const uint8_t> frame, uint16_t signal) override;
-    bool owns(const MacAddress& address) const override { return address == stationAddress_; }
+    bool owns(const MacAddress& address) const override {
+        return sameMac(address.data(), stationAddress_.data());
+    }
     void beaconDue() override;
     // A frame the firmware sends itself (management), stamped with the card's next sequence
     // number.
@@ -189,7 +191,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     // Observation.
     uint16_t control() const { return control_; }
-    uint16_t status() const { return status_ | levels(); }
+    uint16_t status() const { return status_ | levels_; }
     uint16_t interruptMask() const { return mask_; }
     CardState state() const { return state_; }
     // What the processor runs: nothing while held or after a failed start.
@@ -216,6 +218,12 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::span<const uint16_t> memory() const { return loader_.memory(); }
 
   private:
+    // Appends a word to one of the records; apart, so that the paths of a card that does not
+    // record save no registers.
+    [[gnu::noinline]] static void keep(std::vector<uint16_t>& record, uint16_t word) {
+        record.push_back(word);
+    }
+
     using CommandHandler = CardError (Card::*)(uint16_t word);
     struct CommandEntry {
         uint16_t mask;
@@ -233,8 +241,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
         std::optional<uint16_t> txWord;
     };
 
-    // Status bits that are levels of the card's state, not latched events.
-    uint16_t levels() const;
+    // Status bits that are levels of the card's state, not latched events, kept in levels_:
+    // every change of readiness, of the responses, frames or events waiting updates them.
+    void updateLevels();
     // A card that failed (EV_FATAL) serves nothing until the next reset pulse clears it.
     bool failed() const { return (status_ & kEvFatal) == kEvFatal; }
     bool serving() const { return state_ == CardState::Running && ready_ && !failed(); }
@@ -242,8 +251,18 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     bool serves(uint16_t word) const;
 
     void writeControl(uint16_t value);
+    // A control write to a held card or one that holds it: the release, the hold, a reset pulse
+    // and the loader's operations.
+    [[gnu::noinline]] void holdOrRelease(uint16_t value);
     void writeData(uint16_t word);
-    uint16_t readStatus();
+    uint16_t readStatus() {
+        ++statusReads_;
+        if (countdowns_.anyArmed()) [[unlikely]]
+            countDown();
+        return status();
+    }
+    // The events that become due on this status read.
+    void countDown();
     void hold();
     void start();
     void becomeReady();
@@ -289,16 +308,14 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     WordFifo input_;
     WordFifo output_;
-    ReadCountdown readyCountdown_;
-    ReadCountdown wakeCountdown_;
-    ReadCountdown doneCountdown_;
-    ReadCountdown bufferCountdown_;
+    ReadCountdowns countdowns_;
     uint16_t doneBits_ = 0;
     bool ready_ = false;
+    uint16_t levels_ = 0;
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;
-    std::vector<uint16_t> dataWords_;  // of the open data phase, then of the last one
+    Words dataWords_;  // of the open data phase, then of the last one
     ResponseQueue responses_;
     std::vector<std::vector<Response>> held_;
 

@@ -36,7 +36,7 @@ bool Card::serves(uint16_t word) const {
 void Card::issueCommand(uint16_t word) {
     ++commandCount_;
     if (recording_)
-        commands_.push_back(word);
+        keep(commands_, word);
     if (!serves(word))
         return;
     output_.clear();
@@ -66,8 +66,10 @@ void Card::issueCommand(uint16_t word) {
         output_.push(static_cast<uint16_t>(error));
         doneBits_ |= kEvError;
     }
-    if (doneCountdown_.start(faults_.completeOnPoll))
+    if (countdowns_.start(DeferredEvent::Done, faults_.completeOnPoll))
         status_ |= doneBits_;
+    // The command may have taken a response, frame or event.
+    updateLevels();
 }
 
 CardError Card::identify(uint16_t) {
@@ -121,8 +123,8 @@ CardError Card::readInfo(uint16_t) {
 // Cancels the command whose completion has not shown yet. A data phase it opened has ended with
 // this command already; a busy refusal it gave is withdrawn here.
 CardError Card::abort(uint16_t) {
-    if (doneCountdown_.armed()) {
-        doneCountdown_.cancel();
+    if (countdowns_.armed(DeferredEvent::Done)) {
+        countdowns_.cancel(DeferredEvent::Done);
         const uint64_t awaited = commandCount_ - 1;
         if (transfer_ && transfer_->command == awaited)
             transfer_.reset();
@@ -133,7 +135,7 @@ CardError Card::abort(uint16_t) {
 // The buffer-free event had nobody waiting: a command refused for busy buffers is forgotten.
 CardError Card::bufferAck(uint16_t) {
     status_ &= static_cast<uint16_t>(~kEvBufferFree);
-    bufferCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::BufferFree);
     transfer_.reset();
     return CardError::None;
 }

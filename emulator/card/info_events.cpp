@@ -17,6 +17,7 @@ void Card::raiseInfoEvent(uint16_t type, std::span<const uint8_t> fields, uint32
              static_cast<uint16_t>(dword >> 16), type},
             fields, record->words);
     }
+    updateLevels();
     notifyInterrupt();
 }
 
@@ -32,6 +33,7 @@ void Card::raiseLogRecord(uint16_t code, std::string_view text) {
 void Card::injectRawInfoEvent(uint16_t length, std::vector<uint16_t> words) {
     if (WordRecord* record = infoEvents_.add())
         record->assign(length, words);
+    updateLevels();
     notifyInterrupt();
 }
 

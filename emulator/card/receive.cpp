@@ -27,7 +27,7 @@ std::optional<size_t> bssidOffset(uint16_t control) {
 }
 
 bool sameAddress(std::span<const uint8_t> frame, size_t at, const MacAddress& address) {
-    return std::equal(address.begin(), address.end(), frame.begin() + static_cast<ptrdiff_t>(at));
+    return sameMac(frame.data() + at, address.data());
 }
 
 }  // namespace
@@ -53,6 +53,7 @@ void Card::hear(std::span<const uint8_t> frame, uint16_t signal) {
         return;
     headAndBytesToWords({static_cast<uint16_t>(kFrameHeadBytes + frame.size()), signal, 0}, frame,
                         record->words);
+    updateLevels();
     // Inside a port access the host looks at the line itself.
     if (!transmitting_)
         notifyInterrupt();
@@ -87,6 +88,7 @@ void Card::beaconDue() {
 void Card::injectRawFrame(uint16_t length, std::vector<uint16_t> words) {
     if (WordRecord* record = frames_.add())
         record->assign(length, words);
+    updateLevels();
     notifyInterrupt();
 }
 

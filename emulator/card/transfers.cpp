@@ -47,7 +47,7 @@ uint32_t readU32(std::span<const uint8_t> bytes, size_t at) {
 
 void Card::freeBuffers() {
     status_ |= kEvBufferFree;
-    bufferCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::BufferFree);
     notifyInterrupt();
 }
 
@@ -56,6 +56,7 @@ void Card::releaseHeld(size_t index) {
     held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
     for (const Response& response : answer)
         responses_.push(response);
+    updateLevels();
     notifyInterrupt();
 }
 
@@ -80,14 +81,14 @@ CardError Card::acceptTransfer(uint16_t word) {
         openDataPhase();
         return CardError::None;
     }
-    if (freeAfterReads != 0 && bufferCountdown_.start(freeAfterReads))
+    if (freeAfterReads != 0 && countdowns_.start(DeferredEvent::BufferFree, freeAfterReads))
         status_ |= kEvBufferFree;
     return CardError::BuffersBusy;
 }
 
 CardError Card::retry(uint16_t) {
     status_ &= static_cast<uint16_t>(~kEvBufferFree);
-    bufferCountdown_.cancel();
+    countdowns_.cancel(DeferredEvent::BufferFree);
     if (!transfer_ || !transfer_->waitsForRetry)
         return CardError::NothingWaiting;
     const CardError refusal = transfer_->plan.retryRefusal;
@@ -123,8 +124,10 @@ void Card::openDataPhase() {
 
 size_t Card::takeDataWords(const uint16_t* words, size_t count) {
     const size_t expected = (dataBytes(transfer_->word) + 1) / 2;
-    const size_t taken = std::min(count, expected - dataWords_.size());
-    dataWords_.insert(dataWords_.end(), words, words + taken);
+    const size_t have = dataWords_.size();
+    const size_t taken = std::min(count, expected - have);
+    dataWords_.resize(have + taken);
+    std::copy_n(words, taken, dataWords_.data() + have);
     if (dataWords_.size() == expected)
         finishTransfer();
     return taken;
@@ -169,6 +172,7 @@ void Card::finishTransfer() {
     }
     for (const Reply& reply : replies)
         responses_.push(*kind, tag, reply.result, reply.bytes);
+    updateLevels();
 }
 
 std::vector<Reply> Card::repliesTo(CommandClass kind, std::span<const uint8_t> bytes) {

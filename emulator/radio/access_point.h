@@ -114,7 +114,7 @@ class AccessPoint : public AirEndpoint {
     const uint8_t channel_;
     const Bss bss_;
     // By address: every frame relayed looks up its source and destination.
-    std::unordered_map<MacAddress, Station, MacAddressHash> stations_;
+    std::unordered_map<MacAddress, Station, MacAddressHash, MacAddressEqual> stations_;
     const uint16_t stationLimit_;
     std::set<uint16_t> freeAssociationIds_;
     WiredPort* wired_ = nullptr;

@@ -97,7 +97,7 @@ class DuplicateFilter {
         oldest_ = (oldest_ + 1) % kTransmitters;
     }
 
-    std::unordered_map<MacAddress, uint16_t, MacAddressHash> last_;
+    std::unordered_map<MacAddress, uint16_t, MacAddressHash, MacAddressEqual> last_;
     std::vector<MacAddress> learnt_;  // in the order learnt, round from oldest_ once full
     size_t oldest_ = 0;
 };

@@ -208,7 +208,7 @@ const Medium::Attachment* Medium::addressee(const Sender& from, std::span<const 
     if (isGroup(to))
         return nullptr;
     KnownAddressee& known = knownAddressees_[(to[5] ^ to[4] ^ to[3]) % kKnownAddressees];
-    if (known.index != kNoAddressee && known.address == to) {
+    if (known.index != kNoAddressee && sameMac(known.address.data(), to.data())) {
         const Attachment& a = attachments_[known.index];
         if (a.endpoint && a.endpoint != from.endpoint && a.channel == from.channel &&
             a.endpoint->owns(to))

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ndis/dispatch_lock.h"
 #include "platform/ndis/ndis.h"
 #include "platform/ndis/port_bus.h"
 #include "platform/ndis/protocol.h"
@@ -218,7 +219,7 @@ class NDISAPI Host {
     HostOptions options_;
     PortBus bus_;
     HostFaults faults_;
-    std::mutex dispatchLock_;  // taken by the outermost dispatch() of a thread
+    DispatchLock dispatchLock_;  // taken by the outermost dispatch() of a thread
     int dispatchDepth_ = 0;
     std::vector<uint32_t> highLines_;  // of the last look at the lines, reused
     void* library_ = nullptr;

@@ -67,7 +67,7 @@ struct HostAccess {
     static void stall(ULONG us) { host().microseconds_ += us; }
     static PortBus& bus() { return host().bus_; }
     // Held while the miniport's handlers and its interrupt run.
-    static std::mutex& dispatchLock() { return host().dispatchLock_; }
+    static DispatchLock& dispatchLock() { return host().dispatchLock_; }
     // Whether this thread holds the dispatch lock.
     static bool holdsDispatchLock() { return dispatchingHere > 0; }
 };

@@ -9,24 +9,50 @@
 
 namespace ndis {
 
-class NDISAPI PortBus {
+class NDISAPI PortBus final : public PortAttachment {
   public:
-    // Maps ports [base, base + count) onto the device, whose line is wired to irq.
+    PortBus() = default;
+    PortBus(const PortBus&) = delete;
+    PortBus& operator=(const PortBus&) = delete;
+    // The devices still attached are let go: none keeps a way back to the bus.
+    ~PortBus();
+
+    // Maps ports [base, base + count) onto the device, whose line is wired to irq. A device
+    // lives on one bus: attached here, it leaves any other bus it was on.
     void attach(uint32_t base, uint32_t count, uint32_t irq, PortDevice& device);
-    void detach(PortDevice& device);
+    // Unmaps every window of the device; a device destroyed while attached is detached by its
+    // destructor.
+    void detach(PortDevice& device) override;
 
     // Unmapped ports read as a floating bus (all ones) and ignore writes. The window of the
-    // last access is tried first: a driver talks to one card at a time.
+    // last access is tried first, inline: a driver talks to one card at a time.
     uint16_t read(uint32_t port) {
-        const Slot* s = decode(port);
-        return s ? s->device->readPort(port - s->base) : 0xFFFF;
+        const uint32_t offset = port - last_->base;
+        if (offset < last_->count) [[likely]]
+            return last_->device->readPort(offset);
+        return readOther(port);
     }
     void write(uint32_t port, uint16_t value) {
-        if (const Slot* s = decode(port))
-            s->device->writePort(port - s->base, value);
+        const uint32_t offset = port - last_->base;
+        if (offset < last_->count) [[likely]]
+            last_->device->writePort(offset, value);
+        else
+            writeOther(port, value);
     }
-    void readBuffer(uint32_t port, uint16_t* words, size_t count);
-    void writeBuffer(uint32_t port, const uint16_t* words, size_t count);
+    void readBuffer(uint32_t port, uint16_t* words, size_t count) {
+        const uint32_t offset = port - last_->base;
+        if (offset < last_->count) [[likely]]
+            last_->device->readPortBuffer(offset, words, count);
+        else
+            readBufferOther(port, words, count);
+    }
+    void writeBuffer(uint32_t port, const uint16_t* words, size_t count) {
+        const uint32_t offset = port - last_->base;
+        if (offset < last_->count) [[likely]]
+            last_->device->writePortBuffer(offset, words, count);
+        else
+            writeBufferOther(port, words, count);
+    }
 
     // Whether any device wired to irq holds its line high, asking the devices now.
     bool lineHigh(uint32_t irq) const;
@@ -50,15 +76,18 @@ class NDISAPI PortBus {
         bool stale = true;
     };
 
-    Slot* decode(uint32_t port) {
-        if (last_ && port - last_->base < last_->count)
-            return last_;
-        return decodeOther(port);
-    }
+    // Accesses outside the last window: they decode the port among all windows.
+    uint16_t readOther(uint32_t port);
+    void writeOther(uint32_t port, uint16_t value);
+    void readBufferOther(uint32_t port, uint16_t* words, size_t count);
+    void writeBufferOther(uint32_t port, const uint16_t* words, size_t count);
     Slot* decodeOther(uint32_t port);
+    void forget();
 
     std::vector<Slot> slots_;
-    Slot* last_ = nullptr;
+    // Maps no port: the last window before any access decodes one.
+    Slot none_{0, 0, 0, nullptr};
+    Slot* last_ = &none_;
 };
 
 }  // namespace ndis

@@ -7,11 +7,27 @@
 
 namespace ndis {
 
-class PortBus;
+class PortDevice;
+
+// What devices are attached to; told when one of them goes.
+class PortAttachment {
+  public:
+    virtual void detach(PortDevice& device) = 0;
+
+  protected:
+    ~PortAttachment() = default;
+};
 
 class PortDevice {
   public:
-    virtual ~PortDevice() = default;
+    PortDevice() = default;
+    PortDevice(const PortDevice&) = delete;
+    PortDevice& operator=(const PortDevice&) = delete;
+    // A device destroyed while attached leaves its bus first.
+    virtual ~PortDevice() {
+        if (bus_)
+            bus_->detach(*this);
+    }
 
     // Offsets are byte offsets inside the device's window; every access is 16-bit.
     virtual uint16_t readPort(uint32_t offset) = 0;
@@ -47,7 +63,8 @@ class PortDevice {
   private:
     friend class PortBus;
     std::function<void()> listener_;
-    bool lineStale_ = false;  // until the bus looks at the line again
+    PortAttachment* bus_ = nullptr;  // the bus the device is attached to
+    bool lineStale_ = false;         // until the bus looks at the line again
 };
 
 }  // namespace ndis

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,37 @@ TEST(PortBusLines, AttachAndDetachAskEveryLine) {
     EXPECT_THAT(t.look(), ElementsAre(kIrqA, 12u));
     t.bus.detach(t.a);
     EXPECT_THAT(t.look(), ElementsAre(12u));
+}
+
+TEST(PortBusDevices, ADeviceDestroyedWhileAttachedIsGoneFromTheBus) {
+    Bus t;
+    auto c = std::make_unique<Line>();
+    t.bus.attach(0x340, 16, 12, *c);
+    t.bus.write(0x340, 1);  // c's window is the last one, its line high
+    c.reset();
+    EXPECT_EQ(t.bus.read(0x340), 0xFFFF);
+    EXPECT_THAT(t.look(), IsEmpty());
+    EXPECT_FALSE(t.bus.lineHigh(12));
+    EXPECT_EQ(t.bus.read(kBaseA), 0);
+}
+
+TEST(PortBusDevices, ADeviceOutlivesItsBus) {
+    Line c;
+    {
+        ndis::PortBus bus;
+        bus.attach(0x340, 16, 12, c);
+        bus.write(0x340, 1);
+    }
+    // Its destructor finds no bus to leave.
+}
+
+TEST(PortBusDevices, ADeviceAttachedToAnotherBusLeavesTheFirst) {
+    Bus t;
+    ndis::PortBus other;
+    other.attach(0x340, 16, 12, t.a);
+    EXPECT_EQ(t.bus.read(kBaseA), 0xFFFF);
+    other.write(0x340, 1);
+    EXPECT_TRUE(other.lineHigh(12));
 }
 
 }  // namespace
