@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <array>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -99,14 +101,7 @@ class SmartCardPageFixture : public status_test::StatusModuleTest {
         EXPECT_EQ(person.textOf(dialog, chipcard::kAttemptsLine),
                   "Attempts left: " + std::to_string(attemptsLeft));
         EXPECT_EQ(card().puk->triesLeft, attemptsLeft);
-        const std::string fields[] = {puk, now, now};
-        for (size_t i = 0; i < 3; ++i) {
-            if (i > 0)
-                person.press(VK_TAB);
-            person.type(dialog, fields[i]);
-        }
-        person.press(VK_RETURN);
-        person.awaitGone(dialog);
+        fillAndConfirm(dialog, {puk, now, now});
     }
 
     // The fields the card's directory fills: created by, created, description.
@@ -114,17 +109,21 @@ class SmartCardPageFixture : public status_test::StatusModuleTest {
         return {text(1, IDC_SC_CREATED_BY), text(1, IDC_SC_CREATED), text(1, IDC_SC_COMMENT)};
     }
 
-    // The change dialog: the old PIN, the new one and its confirmation.
-    void answerChange(const std::string& old, const std::string& now) {
-        HWND dialog = person.awaitWindow("Change PIN Code");
-        const std::string fields[] = {old, now, now};
-        for (size_t i = 0; i < 3; ++i) {
+    // Types the three fields of a PIN dialog, one after the other, and confirms it.
+    void fillAndConfirm(HWND dialog, const std::array<std::string, 3>& fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 person.press(VK_TAB);
             person.type(dialog, fields[i]);
         }
         person.press(VK_RETURN);
         person.awaitGone(dialog);
+    }
+
+    // The change dialog: the old PIN, the new one and its confirmation.
+    void answerChange(const std::string& old, const std::string& now) {
+        HWND dialog = person.awaitWindow("Change PIN Code");
+        fillAndConfirm(dialog, {old, now, now});
     }
 
     Shown shown(int control) const {

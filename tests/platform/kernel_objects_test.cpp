@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/sync_objects.h"
 #include "platform/win32/windows.h"
+#include "tests/platform/slow_to_go.h"
 
 namespace {
 
@@ -125,17 +126,6 @@ TEST(Threads, ReportTheirIdRunAndEndWithTheirExitCode) {
     EXPECT_TRUE(CloseHandle(thread));
     EXPECT_TRUE(CloseHandle(start.go));
 }
-
-// State of a thread's own that takes a while to go as the thread ends; made after the thread
-// took a mutex, it goes before the mutex is abandoned.
-struct SlowToGo {
-    bool used = false;
-    ~SlowToGo() {
-        if (used)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-};
-thread_local SlowToGo slow_to_go;
 
 TEST(Threads, AThreadIsSignalledOnlyOnceItsOwnStateIsGone) {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);

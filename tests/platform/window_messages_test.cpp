@@ -18,6 +18,7 @@
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window_tree.h"
+#include "tests/platform/slow_to_go.h"
 
 namespace {
 
@@ -194,17 +195,6 @@ TEST_F(WindowsTest, SendToAWindowWhoseThreadEndedAnswersZero) {
     EXPECT_FALSE(IsWindow(orphan));
     EXPECT_EQ(SendMessageA(orphan, WM_USER + 1, 21, 0), 0);
 }
-
-// State of a thread's own that takes a while to go as the thread ends; made after the thread's
-// queue and windows, it goes before them.
-struct SlowToGo {
-    bool used = false;
-    ~SlowToGo() {
-        if (used)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-};
-thread_local SlowToGo slow_to_go;
 
 struct MadeThere {
     HWND window = nullptr;
