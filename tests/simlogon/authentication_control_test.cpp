@@ -157,25 +157,32 @@ TEST_F(AuthenticationControlTest, DeactivateEndsTheWaitForTheStayConnectedAnswer
     control.Deactivate();
 }
 
-// A card that takes its time over each RAND, and says when the first has reached it.
+// A card that takes its time over each RAND and says when the first has reached it. The first
+// is held until the test lets the control go, so that however late the test runs, the control
+// goes while the card is still at its RANDs.
 class SlowSim : public ScriptedSim {
   public:
-    explicit SlowSim(std::atomic<bool>& running) : running_(running) {}
+    SlowSim(std::atomic<bool>& running, std::atomic<bool>& leaving)
+        : running_(running), leaving_(leaving) {}
     int GSMAlgorithm(const uint8_t rand[16], uint8_t kc[8], uint8_t sres[4]) override {
         running_ = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!leaving_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return ScriptedSim::GSMAlgorithm(rand, kc, sres);
     }
 
   private:
     std::atomic<bool>& running_;
+    std::atomic<bool>& leaving_;
 };
 
 // The control goes while the card runs the first of three RANDs: the job under way ends, the
 // two behind it are dropped, and none reports to the engine that goes with the control.
 TEST_F(AuthenticationControlTest, AControlDestroyedWhileTheCardRunsTheRandsLeavesTheRestUndone) {
-    std::atomic<bool> running{false};
-    UseSimAccess([&running] { return std::make_unique<SlowSim>(running); });
+    std::atomic<bool> running{false}, leaving{false};
+    UseSimAccess([&] { return std::make_unique<SlowSim>(running, leaving); });
     auto control = std::make_unique<CAuthenticationControl>();
     control->Initialize(window.Handle(), true, "operator.example");
     control->Activate();
@@ -185,6 +192,7 @@ TEST_F(AuthenticationControlTest, AControlDestroyedWhileTheCardRunsTheRandsLeave
     while (!running && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(running);
+    leaving = true;
     control.reset();
     EXPECT_EQ(agent->Count(emulator::agent::Heard::Challenge), 0u);
 }
