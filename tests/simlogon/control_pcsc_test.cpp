@@ -15,6 +15,7 @@
 #include "simlogon/auth/sim_access.h"
 #include "tests/sim/private_pcscd.h"
 #include "tests/simlogon/event_window.h"
+#include "tests/simlogon/heard_kinds.h"
 #include "tests/simlogon/loopback_agent.h"
 
 namespace {
@@ -179,14 +180,7 @@ class ControlPcscTest : public ::testing::TestWithParam<PcscCase> {
         UseLocalAddressFinder(nullptr);
     }
 
-    std::vector<Heard> HeardAfterSolicitations() const {
-        std::vector<Heard> kinds;
-        for (const auto& heard : agent->HeardSoFar()) {
-            if (heard.kind != Heard::Solicitation)
-                kinds.push_back(heard.kind);
-        }
-        return kinds;
-    }
+    std::vector<Heard> HeardAfterSolicitations() const { return ::HeardAfterSolicitations(*agent); }
 
     std::unique_ptr<emulator::agent::NetworkAgent> agent;
 };

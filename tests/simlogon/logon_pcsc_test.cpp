@@ -14,6 +14,7 @@
 #include "outside/corekit/tdbase.h"
 #include "platform/win32/registry/registry.h"
 #include "tests/sim/private_pcscd.h"
+#include "tests/simlogon/heard_kinds.h"
 #include "tests/simlogon/split_network.h"
 #include "tests/simlogon/w36xsim_run.h"
 
@@ -105,14 +106,7 @@ class LogonPcscTest : public ::testing::Test {
             {"W36X_REGISTRY=" + registry, "PCSCLITE_CSOCK_NAME=" + pcscd->socket()}, whileRunning);
     }
 
-    std::vector<Heard> HeardAfterSolicitations() const {
-        std::vector<Heard> kinds;
-        for (const auto& heard : agent->HeardSoFar()) {
-            if (heard.kind != Heard::Solicitation)
-                kinds.push_back(heard.kind);
-        }
-        return kinds;
-    }
+    std::vector<Heard> HeardAfterSolicitations() const { return ::HeardAfterSolicitations(*agent); }
 
     std::unique_ptr<test::PrivatePcscd> pcscd;
     private_network::SplitNetwork network;

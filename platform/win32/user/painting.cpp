@@ -148,17 +148,12 @@ void ForgetSurface(HWND window) {
 void PaintTree(HWND window) {
     // Painting what is already there changes nothing a reader of the tree would see.
     MarkQuietly(window, true);
-    std::vector<HWND> children;
-    {
-        Guard guard(Lock());
-        WindowPtr w = Find(window);
-        if (!w || !(w->style & WS_VISIBLE))
-            return;
-        children.assign(w->children.rbegin(), w->children.rend());
-    }
+    const std::optional<std::vector<HWND>> children = VisibleChildren(window);
+    if (!children)
+        return;
     SendMessageA(window, WM_PAINT, 0, 0);
     ValidateRect(window, nullptr);
-    for (HWND child : children)
+    for (HWND child : *children)
         PaintTree(child);
 }
 

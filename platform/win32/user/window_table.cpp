@@ -87,6 +87,14 @@ void RemoveWindow(HWND window) {
     w.erase(found);
 }
 
+std::optional<std::vector<HWND>> VisibleChildren(HWND window) {
+    Guard guard(Lock());
+    WindowPtr w = Find(window);
+    if (!w || !(w->style & WS_VISIBLE))
+        return std::nullopt;
+    return std::vector<HWND>(w->children.rbegin(), w->children.rend());
+}
+
 std::vector<WindowPtr> AllWindows() {
     Guard guard(Lock());
     Desktop();

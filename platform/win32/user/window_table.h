@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ WindowPtr Find(HWND window);
 HWND AddWindow(WindowPtr window);
 void RemoveWindow(HWND window);
 std::vector<WindowPtr> AllWindows();
+// A visible window's children, the last made first (the order painting walks them); nothing
+// for a hidden or missing window.
+std::optional<std::vector<HWND>> VisibleChildren(HWND window);
 size_t LiveWindowCount();
 
 HWND Desktop();

@@ -89,16 +89,11 @@ TreeChanges& Changes() {
 
 // Windows that wait for painting painted, parents before children.
 void PaintWaiting(HWND window) {
-    std::vector<HWND> children;
-    {
-        Guard guard(Lock());
-        WindowPtr w = Find(window);
-        if (!w || !(w->style & WS_VISIBLE))
-            return;
-        children.assign(w->children.rbegin(), w->children.rend());
-    }
+    const std::optional<std::vector<HWND>> children = VisibleChildren(window);
+    if (!children)
+        return;
     UpdateWindow(window);
-    for (HWND child : children)
+    for (HWND child : *children)
         PaintWaiting(child);
 }
 
