@@ -23,6 +23,8 @@ struct FrameBatch {
     }
     void push(std::span<const uint8_t> frame) { add().assign(frame.begin(), frame.end()); }
     std::span<const std::vector<uint8_t>> taken() const { return std::span(frames).first(count); }
+    // The frames, for their storage to be exchanged.
+    std::span<std::vector<uint8_t>> taken() { return std::span(frames).first(count); }
 };
 
 }  // namespace lab

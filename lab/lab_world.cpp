@@ -10,6 +10,7 @@
 #include "emulator/card/registers.h"
 #include "emulator/card/station_firmware.h"
 #include "lab/adapter_readout.h"
+#include "lab/cache_prefetch.h"
 #include "lab/lab_registry.h"
 #include "outside/devlink/station_announcement.h"
 
@@ -41,10 +42,10 @@ constexpr uint64_t kRoundMicroseconds = 1000;
 constexpr size_t kRoundHeaderBytes = 14;  // destination, source, EtherType
 constexpr int kJoinAttempts = 3;
 constexpr uint32_t kDirectedAndBroadcast = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST;
-// The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
-// Packets the driver gave back that a protocol keeps for reuse, at most: the frames' sizes
-// (the rounds' three, the kernel's segments and acknowledgements) repeat.
+// Packets the driver gave back that a protocol keeps for reuse, at most: the driver holds few
+// at a time.
 constexpr size_t kSparePackets = 16;
+// The kernel's stack also listens to group addresses (IPv6 neighbour discovery).
 constexpr uint32_t kKernelFilter = kDirectedAndBroadcast | NDIS_PACKET_TYPE_ALL_MULTICAST;
 
 std::array<uint8_t, 4> labAddress(size_t n) {
@@ -87,23 +88,27 @@ void TrafficProtocol::onSendComplete(ndis::MiniportAdapter&, PNDIS_PACKET packet
     }
 }
 
-std::unique_ptr<ndis::OwnedPacket> TrafficProtocol::packetOf(std::span<const uint8_t> frame) {
-    for (auto& spare : spare_) {
-        PVOID bytes = nullptr;
-        UINT length = 0;
-        NdisQueryBuffer(spare->buffer(0), &bytes, &length);
-        if (length == frame.size()) {
-            std::copy(frame.begin(), frame.end(), static_cast<uint8_t*>(bytes));
-            std::unique_ptr<ndis::OwnedPacket> packet = std::move(spare);
-            spare = std::move(spare_.back());
-            spare_.pop_back();
-            return packet;
-        }
-    }
-    return std::make_unique<ndis::OwnedPacket>(frame, std::vector<UINT>{UINT(frame.size())});
+std::unique_ptr<FramePacket> TrafficProtocol::spare() {
+    if (spare_.empty())
+        return std::make_unique<FramePacket>();
+    std::unique_ptr<FramePacket> packet = std::move(spare_.back());
+    spare_.pop_back();
+    return packet;
 }
 
-void TrafficProtocol::keep(std::unique_ptr<ndis::OwnedPacket> packet) {
+std::unique_ptr<FramePacket> TrafficProtocol::packetOf(std::span<const uint8_t> frame) {
+    std::unique_ptr<FramePacket> packet = spare();
+    packet->copy(frame);
+    return packet;
+}
+
+std::unique_ptr<FramePacket> TrafficProtocol::packetHolding(std::vector<uint8_t>& frame) {
+    std::unique_ptr<FramePacket> packet = spare();
+    packet->take(frame);
+    return packet;
+}
+
+void TrafficProtocol::keep(std::unique_ptr<FramePacket> packet) {
     if (spare_.size() < kSparePackets)
         spare_.push_back(std::move(packet));
 }
@@ -263,7 +268,11 @@ void World::round(size_t payload) {
 }
 
 void World::send(LabAdapter& from, std::span<const uint8_t> frame) {
-    from.protocol->inFlight.push_back(from.protocol->packetOf(frame));
+    send(from, from.protocol->packetOf(frame));
+}
+
+void World::send(LabAdapter& from, std::unique_ptr<FramePacket> packet) {
+    from.protocol->inFlight.push_back(std::move(packet));
     const NDIS_STATUS status =
         host_->send(*from.miniport, from.protocol->inFlight.back()->packet());
     // A send finished at once is not completed later.
@@ -338,9 +347,12 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     for (LabAdapter& a : adapters_) {
         if (!a.tapReader)
             continue;
-        for (const std::vector<uint8_t>& frame : a.tapReader->take()) {
+        const std::span<std::vector<uint8_t>> frames = a.tapReader->take();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i + 1 < frames.size())
+                PrefetchForReading(frames[i + 1].data(), frames[i + 1].size());
             ++a.tapFramesIn;
-            send(a, frame);
+            send(a, a.protocol->packetHolding(frames[i]));
         }
     }
     if (!wire_)

@@ -13,6 +13,7 @@
 #include "emulator/radio/access_point.h"
 #include "emulator/radio/medium.h"
 #include "emulator/radio/pcap_capture.h"
+#include "lab/frame_packet.h"
 #include "lab/lab_names.h"
 #include "lab/net_namespace.h"
 #include "lab/tap_interface.h"
@@ -23,7 +24,6 @@
 #include "outside/kranman/kranman.h"
 #include "outside/kranman/station_manager.h"
 #include "platform/ndis/host.h"
-#include "platform/ndis/owned_packet.h"
 
 namespace lab {
 
@@ -41,22 +41,25 @@ class TrafficProtocol : public ndis::Protocol {
 
     // A send finished, at once or by its completion.
     void counted(PNDIS_PACKET packet, NDIS_STATUS status);
-    // A packet holding the frame: one the driver gave back with as many bytes, refilled, or a
-    // new one.
-    std::unique_ptr<ndis::OwnedPacket> packetOf(std::span<const uint8_t> frame);
-    // A packet the driver gave back, kept for a later frame of its size.
-    void keep(std::unique_ptr<ndis::OwnedPacket> packet);
+    // A packet holding a copy of the frame: one the driver gave back, or a new one.
+    std::unique_ptr<FramePacket> packetOf(std::span<const uint8_t> frame);
+    // Such a packet holding the frame itself, which is left with the packet's old storage.
+    std::unique_ptr<FramePacket> packetHolding(std::vector<uint8_t>& frame);
+    // A packet the driver gave back, kept for a later frame.
+    void keep(std::unique_ptr<FramePacket> packet);
 
     uint64_t framesIn = 0, bytesIn = 0, completions = 0, failures = 0, bytesOut = 0;
     // Frames indicated with less than the whole frame in the look-ahead, not passed on.
     uint64_t partialIndications = 0;
     // Sent and not yet completed; few at a time, so a vector that keeps its room.
-    std::vector<std::unique_ptr<ndis::OwnedPacket>> inFlight;
+    std::vector<std::unique_ptr<FramePacket>> inFlight;
     std::vector<NDIS_STATUS> statusLog;
     TapWriter* tap = nullptr;
 
   private:
-    std::vector<std::unique_ptr<ndis::OwnedPacket>> spare_;
+    std::unique_ptr<FramePacket> spare();
+
+    std::vector<std::unique_ptr<FramePacket>> spare_;
 };
 
 struct LabAdapter {
@@ -146,6 +149,7 @@ class World {
   private:
     bool join(LabAdapter& a, std::string& error);
     void send(LabAdapter& from, std::span<const uint8_t> frame);
+    void send(LabAdapter& from, std::unique_ptr<FramePacket> packet);
     // Has every TAP interface's writer write what the adapters indicated so far.
     void flushTapWrites();
     void rejoin(LabAdapter& a);

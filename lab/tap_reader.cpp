@@ -46,7 +46,7 @@ TapReader::~TapReader() {
     thread_.join();
 }
 
-std::span<const std::vector<uint8_t>> TapReader::take() {
+std::span<std::vector<uint8_t>> TapReader::take() {
     {
         std::lock_guard lock(mutex_);
         taken_.count = 0;
@@ -56,15 +56,15 @@ std::span<const std::vector<uint8_t>> TapReader::take() {
     return taken_.taken();
 }
 
-bool TapReader::queue(std::span<const std::vector<uint8_t>> frames) {
+bool TapReader::queue(std::span<std::vector<uint8_t>> frames) {
     std::unique_lock lock(mutex_);
     room_.wait(lock,
                [&] { return filling_.count + frames.size() <= kQueuedFramesMost || stopping_; });
     if (stopping_)
         return false;
     const bool wasEmpty = filling_.count == 0;
-    for (const std::vector<uint8_t>& frame : frames)
-        filling_.push(frame);
+    for (std::vector<uint8_t>& frame : frames)
+        filling_.add().swap(frame);
     if (wasEmpty)
         signal(wakeFd_);
     return true;

@@ -1,6 +1,8 @@
 // Reads the frames the kernel sends on a TAP interface on a thread of its own, so that the
 // reads do not take the driver's thread; the driver's thread takes them in batches. The
 // kernel's large TCP segments are split into frames the adapter's MTU takes as they are read.
+// A frame's storage goes to the taker with it, and storage comes back with the batch the
+// taker is done with, so no frame is copied between the threads.
 #pragma once
 
 #include <atomic>
@@ -37,16 +39,17 @@ class TapReader {
     TapReader(const TapReader&) = delete;
     TapReader& operator=(const TapReader&) = delete;
 
-    // The frames read since the last take, oldest first, valid until the next take.
-    std::span<const std::vector<uint8_t>> take();
+    // The frames read since the last take, oldest first, valid until the next take. The taker
+    // may exchange a frame's storage for other storage, which the reader fills in turn.
+    std::span<std::vector<uint8_t>> take();
     // What the kernel sent that could not be made into such frames (malformed, too large).
     uint64_t refused() const { return refused_.load(std::memory_order_relaxed); }
 
   private:
     void run();
-    // Waits for room in the queue for all the frames: a full queue leaves frames waiting in
-    // the kernel.
-    bool queue(std::span<const std::vector<uint8_t>> frames);
+    // Waits for room in the queue for all the frames, then moves them in, leaving the storage
+    // the taker gave back in their place: a full queue leaves frames waiting in the kernel.
+    bool queue(std::span<std::vector<uint8_t>> frames);
 
     TapInterface& tap_;
     const int wakeFd_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lab/cache_prefetch.h"
+
 namespace lab {
 namespace {
 
@@ -32,6 +34,10 @@ void TapWriter::deliver(std::span<const uint8_t> head, std::span<const uint8_t> 
     frame.insert(frame.end(), rest.begin(), rest.end());
     if (delivering_.count == kHandOverFrames)
         flush();
+    else if (delivering_.count < delivering_.frames.size()) {
+        std::vector<uint8_t>& next = delivering_.frames[delivering_.count];
+        PrefetchForWriting(next.data(), next.capacity());
+    }
 }
 
 // What the writing thread has not yet taken is added to; beyond the queue's room, frames are

@@ -79,10 +79,9 @@ bool SegmentFrame(const VnetHeader& header, std::span<const uint8_t> frame, size
     for (size_t offset = 0, index = 0; offset < payload; offset += size, ++index) {
         const size_t bytes = std::min(size, payload - offset);
         std::vector<uint8_t>& segment = out.add();
-        segment.resize(headers + bytes);
-        std::copy_n(frame.begin(), headers, segment.begin());
-        std::copy_n(frame.begin() + static_cast<ptrdiff_t>(headers + offset), bytes,
-                    segment.begin() + static_cast<ptrdiff_t>(headers));
+        const auto piece = frame.begin() + static_cast<ptrdiff_t>(headers + offset);
+        segment.assign(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(headers));
+        segment.insert(segment.end(), piece, piece + static_cast<ptrdiff_t>(bytes));
         FinishSegment(segment, *parts, index, offset, offset + bytes == payload);
     }
     return true;
