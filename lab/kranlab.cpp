@@ -58,6 +58,9 @@ constexpr auto kStatusInterval = std::chrono::seconds(1);
 constexpr auto kLiveRoundPause = std::chrono::milliseconds(5);
 // How long one wait for the TAP interfaces' frames lasts at most.
 constexpr int kTapWaitMilliseconds = 20;
+// Busy TAP interfaces turn the loop many thousand times a second; the device channel and the
+// programs beside the lab are looked at no more often than this.
+constexpr auto kServeInterval = std::chrono::milliseconds(1);
 constexpr size_t kPayloads[] = {46, 300, 1500};
 // The fault goes on at the second hang check and comes off at the fourth.
 constexpr int kChecksToInjectAndClear = 4;
@@ -362,6 +365,7 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
     using Clock = std::chrono::steady_clock;
     const auto begin = Clock::now();
     auto nextCheck = begin + kHangCheckInterval, nextStatus = begin + kStatusInterval;
+    auto nextServe = begin;
     if (live) {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
@@ -383,7 +387,10 @@ bool runTraffic(lab::World& world, const Options& o, const std::function<void()>
         // The logon ends over the lab's path: the traffic runs until it has.
         if (!more && (!logon || logon->end()))
             break;
-        serve();
+        if (!o.tap || Clock::now() >= nextServe) {
+            serve();
+            nextServe = Clock::now() + kServeInterval;
+        }
         if (o.tap) {
             world.forwardTapFrames(kTapWaitMilliseconds);
         } else {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lab/cache_prefetch.h"
 #include "lab/tcp_segmenter.h"
 
 namespace lab {
@@ -85,6 +86,9 @@ void TapReader::run() {
                 refused_.fetch_add(1, std::memory_order_relaxed);
             else if (!queue(segments.taken()))
                 return;
+            // The storage given back was last read on the taker's core.
+            for (std::vector<uint8_t>& storage : segments.taken())
+                PrefetchForWriting(storage.data(), storage.capacity());
         }
     }
 }

@@ -40,8 +40,9 @@ void TapWriter::deliver(std::span<const uint8_t> head, std::span<const uint8_t> 
     }
 }
 
-// What the writing thread has not yet taken is added to; beyond the queue's room, frames are
-// dropped. The thread is woken only when it is not already woken for what was handed over.
+// What the writing thread has not yet taken is added to, each frame's storage exchanged for
+// a free one; beyond the queue's room, frames are dropped. The thread is woken only when it is not
+// already woken for what was handed over.
 void TapWriter::flush() {
     if (delivering_.count == 0)
         return;
@@ -53,8 +54,8 @@ void TapWriter::flush() {
         } else {
             const auto frames = delivering_.taken();
             const size_t room = std::min(frames.size(), kQueuedFramesMost - handed_.count);
-            for (const std::vector<uint8_t>& frame : frames.first(room))
-                handed_.push(frame);
+            for (std::vector<uint8_t>& frame : frames.first(room))
+                handed_.add().swap(frame);
             drops_.fetch_add(frames.size() - room, std::memory_order_relaxed);
         }
         wake = !flushed_;
