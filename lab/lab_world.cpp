@@ -347,7 +347,10 @@ void World::forwardTapFrames(int timeoutMilliseconds) {
     for (LabAdapter& a : adapters_) {
         if (!a.tapReader)
             continue;
+        // The reader wrote the frames and their place in the batch, where each one's storage
+        // is exchanged for a packet's.
         const std::span<std::vector<uint8_t>> frames = a.tapReader->take();
+        PrefetchForWriting(frames.data(), frames.size_bytes());
         for (size_t i = 0; i < frames.size(); ++i) {
             if (i + 1 < frames.size())
                 PrefetchForReading(frames[i + 1].data(), frames[i + 1].size());

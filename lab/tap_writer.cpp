@@ -34,10 +34,17 @@ void TapWriter::deliver(std::span<const uint8_t> head, std::span<const uint8_t> 
     frame.insert(frame.end(), rest.begin(), rest.end());
     if (delivering_.count == kHandOverFrames)
         flush();
-    else if (delivering_.count < delivering_.frames.size()) {
-        std::vector<uint8_t>& next = delivering_.frames[delivering_.count];
-        PrefetchForWriting(next.data(), next.capacity());
-    }
+    else
+        prepareNext();
+}
+
+// The writing thread read the next frame's storage and its place in the batch.
+void TapWriter::prepareNext() {
+    if (delivering_.count == delivering_.frames.size())
+        return;
+    std::vector<uint8_t>& next = delivering_.frames[delivering_.count];
+    PrefetchForWriting(&next, sizeof next);
+    PrefetchForWriting(next.data(), next.capacity());
 }
 
 // What the writing thread has not yet taken is added to, each frame's storage exchanged for
@@ -64,6 +71,7 @@ void TapWriter::flush() {
     delivering_.count = 0;
     if (wake)
         ready_.notify_one();
+    prepareNext();
 }
 
 // What was handed over before the stop is written too.

@@ -38,6 +38,7 @@ class TapWriter {
     uint64_t written() const { return written_.load(std::memory_order_relaxed); }
 
   private:
+    void prepareNext();
     void run();
 
     TapInterface& tap_;
