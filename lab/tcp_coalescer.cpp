@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "lab/cache_prefetch.h"
 #include "lab/internet_checksum.h"
 
 namespace lab {
@@ -48,7 +49,12 @@ bool SameFlowHeaders(std::span<const uint8_t> a, std::span<const uint8_t> b,
 std::span<const TapWrite> TcpCoalescer::coalesce(std::span<const std::vector<uint8_t>> frames) {
     writes_.clear();
     mergedCount_ = 0;
-    for (const std::vector<uint8_t>& frame : frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<uint8_t>& frame = frames[i];
+        // The frames come from another thread's core: the next one's lines are asked for
+        // while this one is checked.
+        if (i + 1 < frames.size())
+            PrefetchForReading(frames[i + 1].data(), frames[i + 1].size());
         const std::optional<TcpFrame> parts = ParseTcpFrame(frame);
         const bool valid = parts && ChecksumsValid(frame, *parts);
         if (valid && joins(frame, *parts)) {
