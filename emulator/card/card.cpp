@@ -46,47 +46,33 @@ void Card::setFirmwareModel(std::unique_ptr<FirmwareModel> model) {
     learnStationAddress();
 }
 
+constinit const Card::Window Card::kWindow = [] {
+    Window window;
+    for (uint32_t offset = 0; offset < kWindowBytes; ++offset)
+        window.put<&Card::readNothing, &Card::ignore>(offset);
+    window.put<&Card::control, &Card::writeControl>(kRegControl);
+    window.put<&Card::readNothing, &Card::writeCommand>(kRegCommand);
+    window.put<&Card::readData, &Card::writeData>(kRegData);
+    window.put<&Card::readStatus, &Card::acknowledge>(kRegStatus);
+    window.put<&Card::interruptMask, &Card::writeMask>(kRegIntMask);
+    window.put<&Card::signature, &Card::ignore>(kRegSignature);
+    return window;
+}();
+
 uint16_t Card::readPort(uint32_t offset) {
-    switch (offset) {
-        case kRegControl:
-            return control_;
-        case kRegData:
-            return output_.pop();
-        case kRegStatus:
-            return readStatus();
-        case kRegIntMask:
-            return mask_;
-        case kRegSignature:
-            return faults_.signature.value_or(kCardSignature);
-        default:
-            return 0;
-    }
+    return offset < kWindowBytes ? kWindow.reads[offset](*this) : 0;
 }
 
 void Card::writePort(uint32_t offset, uint16_t value) {
-    switch (offset) {
-        case kRegControl:
-            writeControl(value);
-            break;
-        case kRegCommand:
-            if (state_ == CardState::Held) {
-                loader_.latchCommand(value);
-            } else {
-                issueCommand(value);
-            }
-            break;
-        case kRegData:
-            writeData(value);
-            break;
-        case kRegStatus:
-            status_ &= static_cast<uint16_t>(~value);
-            break;
-        case kRegIntMask:
-            mask_ = value;
-            break;
-        default:
-            break;
-    }
+    if (offset < kWindowBytes)
+        kWindow.writes[offset](*this, value);
+}
+
+void Card::writeCommand(uint16_t word) {
+    if (state_ == CardState::Held)
+        loader_.latchCommand(word);
+    else
+        issueCommand(word);
 }
 
 void Card::readPortBuffer(uint32_t offset, uint16_t* words, size_t count) {
@@ -102,16 +88,14 @@ void Card::writePortBuffer(uint32_t offset, const uint16_t* words, size_t count)
         PortDevice::writePortBuffer(offset, words, count);
         return;
     }
-    while (count != 0) {
-        size_t taken = 1;
-        if (state_ != CardState::Held && inDataPhase()) {
-            taken = takeDataWords(words, count);
-        } else {
-            writeData(*words);
-        }
+    // The words an open data phase expects cross in one copy; any beyond it, one by one.
+    if (inDataPhase()) {
+        const size_t taken = takeDataWords(words, count);
         words += taken;
         count -= taken;
     }
+    for (; count != 0; ++words, --count)
+        writeData(*words);
 }
 
 void Card::raiseEvents(uint16_t bits) {
@@ -144,8 +128,6 @@ void Card::updateLevels() {
 }
 
 void Card::writeControl(uint16_t value) {
-    if (recording_)
-        keep(controlWrites_, value);
     if ((value & kCtlHintMask) == kHintCode)
         ++hints_;
     const uint16_t before = control_;
@@ -157,6 +139,9 @@ void Card::writeControl(uint16_t value) {
     } else if (before & ~value & kCtlAwake) {
         doze();
     }
+    // Last, so that the paths before save no registers for it.
+    if (recording_)
+        keep(controlWrites_, value);
 }
 
 void Card::holdOrRelease(uint16_t value) {
@@ -200,7 +185,7 @@ void Card::countDown() {
     if (due & ReadCountdowns::bit(DeferredEvent::Ready))
         becomeReady();
     if (due & ReadCountdowns::bit(DeferredEvent::Wake))
-        ready_ = true;
+        setReady(true);
     if (due & ReadCountdowns::bit(DeferredEvent::Done))
         status_ |= doneBits_;
     if (due & ReadCountdowns::bit(DeferredEvent::BufferFree))
@@ -243,21 +228,18 @@ void Card::start() {
 
 void Card::becomeReady() {
     state_ = CardState::Running;
-    ready_ = control_ & kCtlAwake;
-    updateLevels();
+    setReady(control_ & kCtlAwake);
 }
 
 void Card::doze() {
-    ready_ = false;
     countdowns_.cancel(DeferredEvent::Wake);
-    updateLevels();
+    setReady(false);
 }
 
 void Card::wake() {
     if (state_ == CardState::Running &&
         countdowns_.start(DeferredEvent::Wake, faults_.wakeAfterPolls))
-        ready_ = true;
-    updateLevels();
+        setReady(true);
 }
 
 }  // namespace emulator

@@ -114,6 +114,9 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     uint16_t readPort(uint32_t offset) override;
     void writePort(uint32_t offset, uint16_t value) override;
+    ndis::PortRegisters registers() const override {
+        return {kWindow.reads.data(), kWindow.writes.data(), kWindowBytes};
+    }
     void readPortBuffer(uint32_t offset, uint16_t* words, size_t count) override;
     void writePortBuffer(uint32_t offset, const uint16_t* words, size_t count) override;
     bool interruptLine() const override { return (status() & mask_) != 0; }
@@ -218,6 +221,30 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     std::span<const uint16_t> memory() const { return loader_.memory(); }
 
   private:
+    // The window's registers by offset: a handler each way per register, calling the members
+    // below.
+    struct Window {
+        std::array<ndis::PortRead, kWindowBytes> reads;
+        std::array<ndis::PortWrite, kWindowBytes> writes;
+        template <auto Read, auto Write>
+        constexpr void put(uint32_t offset) {
+            reads[offset] = [](ndis::PortDevice& device) -> uint16_t {
+                return (static_cast<Card&>(device).*Read)();
+            };
+            writes[offset] = [](ndis::PortDevice& device, uint16_t value) {
+                (static_cast<Card&>(device).*Write)(value);
+            };
+        }
+    };
+    static const Window kWindow;
+    uint16_t readNothing() const { return 0; }
+    void ignore(uint16_t) {}
+    uint16_t readData() { return output_.pop(); }
+    uint16_t signature() const { return faults_.signature.value_or(kCardSignature); }
+    void writeCommand(uint16_t word);
+    void acknowledge(uint16_t events) { status_ &= static_cast<uint16_t>(~events); }
+    void writeMask(uint16_t mask) { mask_ = mask; }
+
     // Appends a word to one of the records; apart, so that the paths of a card that does not
     // record save no registers.
     [[gnu::noinline]] static void keep(std::vector<uint16_t>& record, uint16_t word) {
@@ -235,7 +262,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // A data command between its acceptance (or busy refusal) and its last data word.
     struct Transfer {
         uint16_t word;
-        CommandPlan plan;
+        std::optional<CommandPlan> plan;  // none: the card's own treatment
         bool waitsForRetry;
         uint64_t command;  // commands seen when it was last accepted or refused, its own included
         std::optional<uint16_t> txWord;
@@ -244,11 +271,16 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     // Status bits that are levels of the card's state, not latched events, kept in levels_:
     // every change of readiness, of the responses, frames or events waiting updates them.
     void updateLevels();
+    void setReady(bool ready) {
+        ready_ = ready;
+        levels_ = static_cast<uint16_t>((levels_ & ~kEvReady) | (ready ? kEvReady : 0));
+    }
     // A card that failed (EV_FATAL) serves nothing until the next reset pulse clears it.
     bool failed() const { return (status_ & kEvFatal) == kEvFatal; }
     bool serving() const { return state_ == CardState::Running && ready_ && !failed(); }
     // A dozing card still hands over a response it holds for the host (one that came late).
-    bool serves(uint16_t word) const;
+    bool serves(uint16_t word) const { return serving() || servesDozing(word); }
+    bool servesDozing(uint16_t word) const;
 
     void writeControl(uint16_t value);
     // A control write to a held card or one that holds it: the release, the hold, a reset pulse
@@ -281,7 +313,7 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
     CardError acceptTransfer(uint16_t word);
     CardError retry(uint16_t word);
 
-    CommandPlan takePlan(CommandClass kind);
+    std::optional<CommandPlan> takePlan(CommandClass kind);
     bool inDataPhase() const { return transfer_ && !transfer_->waitsForRetry; }
     void openDataPhase();
     // Takes the words the open data phase still expects; the number taken.
@@ -315,7 +347,8 @@ class Card final : public ndis::PortDevice, public AirEndpoint {
 
     std::deque<CommandPlan> plans_;
     std::optional<Transfer> transfer_;
-    Words dataWords_;  // of the open data phase, then of the last one
+    Words dataWords_;       // of the open data phase, then of the last one
+    size_t dataTaken_ = 0;  // of them written
     ResponseQueue responses_;
     std::vector<std::vector<Response>> held_;
 

@@ -23,9 +23,7 @@ const Card::CommandEntry Card::kCommandTable[] = {
     {0xFFFF, kCmdReadResponse + 0x400, &Card::readResponse},
 };
 
-bool Card::serves(uint16_t word) const {
-    if (serving())
-        return true;
+bool Card::servesDozing(uint16_t word) const {
     const uint16_t kind = word >> 8 & 0xF;
     const bool readsResponse =
         (word & 0xF0FF) == kCmdReadResponse && (kind == 0 || (kind >= 2 && kind <= 4));
@@ -68,8 +66,6 @@ void Card::issueCommand(uint16_t word) {
     }
     if (countdowns_.start(DeferredEvent::Done, faults_.completeOnPoll))
         status_ |= doneBits_;
-    // The command may have taken a response, frame or event.
-    updateLevels();
 }
 
 CardError Card::identify(uint16_t) {
@@ -105,19 +101,27 @@ CardError Card::setShort(uint16_t word) {
                                                                    : CardError::UnknownAttribute;
 }
 
+// The three commands that take what waits for the host; the status levels follow.
 CardError Card::readResponse(uint16_t word) {
-    return responses_.takeInto(static_cast<ResponseKind>(word >> 8 & 0xF), output_,
-                               recording_ ? &delivered_ : nullptr)
-               ? CardError::None
-               : CardError::NothingWaiting;
+    if (!responses_.takeInto(static_cast<ResponseKind>(word >> 8 & 0xF), output_,
+                             recording_ ? &delivered_ : nullptr))
+        return CardError::NothingWaiting;
+    updateLevels();
+    return CardError::None;
 }
 
 CardError Card::readFrame(uint16_t) {
-    return frames_.popInto(output_) ? CardError::None : CardError::NothingWaiting;
+    if (!frames_.popInto(output_))
+        return CardError::NothingWaiting;
+    updateLevels();
+    return CardError::None;
 }
 
 CardError Card::readInfo(uint16_t) {
-    return infoEvents_.popInto(output_) ? CardError::None : CardError::NothingWaiting;
+    if (!infoEvents_.popInto(output_))
+        return CardError::NothingWaiting;
+    updateLevels();
+    return CardError::None;
 }
 
 // Cancels the command whose completion has not shown yet. A data phase it opened has ended with

@@ -12,6 +12,8 @@ constexpr uint32_t kRegData = 4;
 constexpr uint32_t kRegStatus = 6;
 constexpr uint32_t kRegIntMask = 8;
 constexpr uint32_t kRegSignature = 10;
+// The window the card decodes; offsets without a register read 0 and ignore writes.
+constexpr uint32_t kWindowBytes = 16;
 
 // Control register.
 constexpr uint16_t kCtlHold = 0x8000;

@@ -29,6 +29,9 @@ constexpr TransferClass kTransferClasses[] = {
 
 constexpr uint8_t kTransmitInfoBytes[] = {kDefaultTransmitInfo & 0xFF, kDefaultTransmitInfo >> 8};
 
+// How a command without a plan of its own is treated.
+const CommandPlan kUnplanned;
+
 const TransferClass& classOf(uint16_t word) {
     return *std::find_if(
         std::begin(kTransferClasses), std::end(kTransferClasses),
@@ -70,13 +73,14 @@ CardError Card::acceptTransfer(uint16_t word) {
             return CardError::MissingValue;
         txWord = input_.pop();
     }
-    CommandPlan plan = takePlan(transferClass.kind);
-    const CardError refusal = plan.refusal;
+    std::optional<CommandPlan> plan = takePlan(transferClass.kind);
+    const CommandPlan& treatment = plan ? *plan : kUnplanned;
+    const CardError refusal = treatment.refusal;
     const bool busy = refusal == CardError::BuffersBusy;
     if (refusal != CardError::None && !busy)
         return refusal;
-    const uint32_t freeAfterReads = plan.freeAfterReads;
-    transfer_ = Transfer{word, std::move(plan), busy, commandCount_, txWord};
+    const uint32_t freeAfterReads = treatment.freeAfterReads;
+    transfer_.emplace(Transfer{word, std::move(plan), busy, commandCount_, txWord});
     if (!busy) {
         openDataPhase();
         return CardError::None;
@@ -91,7 +95,7 @@ CardError Card::retry(uint16_t) {
     countdowns_.cancel(DeferredEvent::BufferFree);
     if (!transfer_ || !transfer_->waitsForRetry)
         return CardError::NothingWaiting;
-    const CardError refusal = transfer_->plan.retryRefusal;
+    const CardError refusal = transfer_->plan ? transfer_->plan->retryRefusal : CardError::None;
     if (refusal != CardError::None) {
         transfer_.reset();
         return refusal;
@@ -102,33 +106,31 @@ CardError Card::retry(uint16_t) {
     return CardError::None;
 }
 
-CommandPlan Card::takePlan(CommandClass kind) {
-    if (plans_.empty())
-        return {};
+std::optional<CommandPlan> Card::takePlan(CommandClass kind) {
     const auto it = std::find_if(plans_.begin(), plans_.end(), [kind](const CommandPlan& plan) {
         return !plan.only || *plan.only == kind;
     });
     if (it == plans_.end())
-        return {};
-    CommandPlan plan = std::move(*it);
+        return std::nullopt;
+    std::optional<CommandPlan> plan = std::move(*it);
     plans_.erase(it);
     return plan;
 }
 
-// A command without data bytes is carried out as soon as it is accepted.
+// The data words get their room at once, filled as they come. A command without data bytes is
+// carried out as soon as it is accepted.
 void Card::openDataPhase() {
-    dataWords_.clear();
-    if (dataBytes(transfer_->word) == 0)
+    dataWords_.resize((dataBytes(transfer_->word) + 1) / 2);
+    dataTaken_ = 0;
+    if (dataWords_.empty())
         finishTransfer();
 }
 
 size_t Card::takeDataWords(const uint16_t* words, size_t count) {
-    const size_t expected = (dataBytes(transfer_->word) + 1) / 2;
-    const size_t have = dataWords_.size();
-    const size_t taken = std::min(count, expected - have);
-    dataWords_.resize(have + taken);
-    std::copy_n(words, taken, dataWords_.data() + have);
-    if (dataWords_.size() == expected)
+    const size_t taken = std::min(count, dataWords_.size() - dataTaken_);
+    std::copy_n(words, taken, dataWords_.data() + dataTaken_);
+    dataTaken_ += taken;
+    if (dataTaken_ == dataWords_.size())
         finishTransfer();
     return taken;
 }
@@ -145,7 +147,7 @@ void Card::finishTransfer() {
     }
 
     const TransferClass& transferClass = classOf(transfer.word);
-    const CommandPlan& plan = transfer.plan;
+    const CommandPlan& plan = transfer.plan ? *transfer.plan : kUnplanned;
     const bool transmit = transferClass.kind == CommandClass::Transmit;
     // A transmit's status is the same every time unless a plan gives one: kept once, so a frame
     // sent allocates no replies.

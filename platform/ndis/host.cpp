@@ -155,14 +155,17 @@ NDIS_STATUS HostAccess::serialised(NDIS_STATUS (*call)(void*), void* context) {
 // the adapter's interrupt itself and brackets the deferred handler with the
 // miniport's disable and enable handlers.
 void Host::deliverInterrupts() {
-    const auto& c = characteristics_;
-    if (!c.HandleInterruptHandler)
+    if (!characteristics_.HandleInterruptHandler)
         return;
+    // The bus asks only the devices whose line may have changed.
+    bus_.refreshLines(highLines_);
+    if (!highLines_.empty()) [[unlikely]]
+        serveRaisedLines();
+}
+
+void Host::serveRaisedLines() {
+    const auto& c = characteristics_;
     for (int round = 0; round < kMaxInterruptRounds; ++round) {
-        // The bus asks only the devices whose line may have changed.
-        bus_.refreshLines(highLines_);
-        if (highLines_.empty())
-            return;
         InterruptRegistration* raised = nullptr;
         for (auto& i : interrupts_)
             if (std::find(highLines_.begin(), highLines_.end(), i->vector) != highLines_.end())
@@ -185,6 +188,9 @@ void Host::deliverInterrupts() {
                 c.EnableInterruptHandler(context);
         }
         --dispatchDepth_;
+        bus_.refreshLines(highLines_);
+        if (highLines_.empty())
+            return;
     }
     ++interruptStorms_;
 }

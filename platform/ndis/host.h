@@ -215,6 +215,8 @@ class NDISAPI Host {
     template <typename F>
     auto dispatch(F&& handler);
     void deliverInterrupts();
+    // Serves the raised interrupts of the last look until no line is high, or a storm.
+    [[gnu::noinline]] void serveRaisedLines();
 
     HostOptions options_;
     PortBus bus_;

@@ -25,19 +25,22 @@ class NDISAPI PortBus final : public PortAttachment {
     void detach(PortDevice& device) override;
 
     // Unmapped ports read as a floating bus (all ones) and ignore writes. The window of the
-    // last access is tried first, inline: a driver talks to one card at a time.
+    // last access is tried first, inline, and its device's register handlers called straight:
+    // a driver talks to one card at a time.
     uint16_t read(uint32_t port) {
-        const uint32_t offset = port - last_->base;
-        if (offset < last_->count) [[likely]]
-            return last_->device->readPort(offset);
-        return readOther(port);
+        const Slot& s = *last_;
+        const uint32_t offset = port - s.base;
+        if (offset < s.served) [[likely]]
+            return s.reads[offset](*s.device);
+        return readOther(offset);
     }
     void write(uint32_t port, uint16_t value) {
-        const uint32_t offset = port - last_->base;
-        if (offset < last_->count) [[likely]]
-            last_->device->writePort(offset, value);
+        const Slot& s = *last_;
+        const uint32_t offset = port - s.base;
+        if (offset < s.served) [[likely]]
+            s.writes[offset](*s.device, value);
         else
-            writeOther(port, value);
+            writeOther(offset, value);
     }
     void readBuffer(uint32_t port, uint16_t* words, size_t count) {
         const uint32_t offset = port - last_->base;
@@ -62,9 +65,24 @@ class NDISAPI PortBus final : public PortAttachment {
     // refreshLines() asks again only the devices accessed or notifying since the last look,
     // those whose line was high, and all of them after attach, detach or askAllLines(); it
     // lists the lines held high into high (its storage is reused; a line held by two devices
-    // is listed twice).
-    void refreshLines(std::vector<uint32_t>& high);
-    void askAllLines();
+    // is listed twice). While no other window was accessed, no device notified and no line
+    // but the last window's was high since the last look, a look asks that device alone,
+    // inline.
+    void refreshLines(std::vector<uint32_t>& high) {
+        high.clear();
+        if (walk_) {
+            walkLines(high);
+            return;
+        }
+        Slot& s = *last_;
+        s.high = s.device && s.device->interruptLine();
+        if (s.high) [[unlikely]]
+            high.push_back(s.irq);
+    }
+    void askAllLines() {
+        askAll_ = true;
+        walk_ = true;
+    }
 
   private:
     struct Slot {
@@ -72,22 +90,37 @@ class NDISAPI PortBus final : public PortAttachment {
         uint32_t count;
         uint32_t irq;
         PortDevice* device;
+        // The device's register handlers, for the first served offsets of the window.
+        const PortRead* reads = nullptr;
+        const PortWrite* writes = nullptr;
+        uint32_t served = 0;
         bool high = false;
         bool stale = true;
     };
 
-    // Accesses outside the last window: they decode the port among all windows.
-    uint16_t readOther(uint32_t port);
-    void writeOther(uint32_t port, uint16_t value);
+    void lineMarked() override { walk_ = true; }
+    // Asks the devices a look must ask.
+    void walkLines(std::vector<uint32_t>& high);
+
+    // Accesses the fast path does not serve, at an offset from the last window's base:
+    // through readPort and writePort inside that window, or decoding the port among all
+    // windows.
+    uint16_t readOther(uint32_t offset);
+    void writeOther(uint32_t offset, uint16_t value);
     void readBufferOther(uint32_t port, uint16_t* words, size_t count);
     void writeBufferOther(uint32_t port, const uint16_t* words, size_t count);
-    Slot* decodeOther(uint32_t port);
+    Slot* windowOf(uint32_t port);
     void forget();
 
     std::vector<Slot> slots_;
     // Maps no port: the last window before any access decodes one.
     Slot none_{0, 0, 0, nullptr};
     Slot* last_ = &none_;
+    // The next look walks the slots: one besides the last window's may be stale, high or
+    // marked.
+    bool walk_ = false;
+    // ... and asks every device.
+    bool askAll_ = false;
 };
 
 }  // namespace ndis

@@ -9,13 +9,24 @@ namespace ndis {
 
 class PortDevice;
 
-// What devices are attached to; told when one of them goes.
+// What devices are attached to; told when one of them goes and when one marks its line.
 class PortAttachment {
   public:
     virtual void detach(PortDevice& device) = 0;
+    virtual void lineMarked() = 0;
 
   protected:
     ~PortAttachment() = default;
+};
+
+// A device's registers as the bus calls them: by offset from the window's start, a read and a
+// write handler for each, given the device.
+using PortRead = uint16_t (*)(PortDevice& device);
+using PortWrite = void (*)(PortDevice& device, uint16_t value);
+struct PortRegisters {
+    const PortRead* reads = nullptr;
+    const PortWrite* writes = nullptr;
+    uint32_t count = 0;
 };
 
 class PortDevice {
@@ -33,12 +44,19 @@ class PortDevice {
     virtual uint16_t readPort(uint32_t offset) = 0;
     virtual void writePort(uint32_t offset, uint16_t value) = 0;
 
-    // Repeated access to one port; devices may serve these faster than word by word.
-    virtual void readPortBuffer(uint32_t offset, uint16_t* words, size_t count) {
+    // The device's register handlers, which the bus calls in place of readPort and writePort;
+    // they must do what those do. Offsets past them, and every offset of a device that has
+    // none, go through readPort and writePort.
+    virtual PortRegisters registers() const { return {}; }
+
+    // Repeated access to one port; devices may serve these faster than word by word. Never
+    // inlined where a call may go either way, so that the bus's call saves no registers.
+    [[gnu::noinline]] virtual void readPortBuffer(uint32_t offset, uint16_t* words, size_t count) {
         for (size_t i = 0; i < count; ++i)
             words[i] = readPort(offset);
     }
-    virtual void writePortBuffer(uint32_t offset, const uint16_t* words, size_t count) {
+    [[gnu::noinline]] virtual void writePortBuffer(uint32_t offset, const uint16_t* words,
+                                                   size_t count) {
         for (size_t i = 0; i < count; ++i)
             writePort(offset, words[i]);
     }
@@ -56,6 +74,8 @@ class PortDevice {
     // Marks the line for the bus to look at again, then tells the listener.
     void notifyInterrupt() {
         lineStale_ = true;
+        if (bus_)
+            bus_->lineMarked();
         if (listener_)
             listener_();
     }

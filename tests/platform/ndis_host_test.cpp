@@ -140,6 +140,22 @@ TEST_F(HostTest, LineRaisedInsideAHandlerIsServedAfterIt) {
     EXPECT_THAT(state.calls, ElementsAre("initialize done", "disable", "handle", "enable"));
 }
 
+// Raised while no handler runs and another device's window was the last one accessed, with
+// nobody to pump: the next call into the miniport serves it when it returns.
+TEST_F(HostTest, LineRaisedBetweenHandlersIsServedAfterTheNextOne) {
+    start();
+    LineDevice other;
+    host->bus().attach(kBase + 0x40, 16, kIrq + 1, other);
+    host->bus().read(kBase + 0x40);
+    host->runSerialised([] {});  // a look with the other device's window the last one
+    device.setInterruptListener([] {});
+    device.raise();
+    EXPECT_THAT(state.calls, testing::IsEmpty());
+    host->runSerialised([] {});
+    EXPECT_THAT(state.calls, ElementsAre("disable", "handle", "enable"));
+    EXPECT_FALSE(device.line);
+}
+
 TEST_F(HostTest, LineThatNeverFallsIsCutShort) {
     start();
     device.clears = false;

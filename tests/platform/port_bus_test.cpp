@@ -1,10 +1,12 @@
-// The port bus's tracked interrupt lines: which changes it sees between two looks.
+// The port bus: its windows onto devices and their register handlers, and the tracked
+// interrupt lines (which changes it sees between two looks).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ndis/port_bus.h"
@@ -92,6 +94,27 @@ TEST(PortBusLines, AHighLineIsAskedUntilItFalls) {
     EXPECT_THAT(t.look(), IsEmpty());
 }
 
+// Between looks, accesses go to one window; a line of another window that is high, or that
+// rises, is listed until it falls.
+TEST(PortBusLines, AHighLineIsListedWhileAnotherWindowIsAccessed) {
+    Bus t;
+    t.b.raiseNotifying();
+    EXPECT_THAT(t.look(), ElementsAre(kIrqB));
+    for (int i = 0; i < 2; ++i) {
+        t.bus.read(kBaseA);
+        EXPECT_THAT(t.look(), ElementsAre(kIrqB)) << i;
+    }
+    t.bus.write(kBaseA, 1);
+    EXPECT_THAT(t.look(), ElementsAre(kIrqA, kIrqB));
+    t.bus.write(kBaseA, 0);
+    EXPECT_THAT(t.look(), ElementsAre(kIrqB));
+    t.b.high = false;  // lowered by its handler without a port access
+    EXPECT_THAT(t.look(), IsEmpty());
+    t.a.raiseNotifying();  // a's window is the last one
+    t.b.raiseNotifying();
+    EXPECT_THAT(t.look(), ElementsAre(kIrqA, kIrqB));
+}
+
 TEST(PortBusLines, AttachAndDetachAskEveryLine) {
     Bus t;
     t.a.high = true;
@@ -101,6 +124,51 @@ TEST(PortBusLines, AttachAndDetachAskEveryLine) {
     EXPECT_THAT(t.look(), ElementsAre(kIrqA, 12u));
     t.bus.detach(t.a);
     EXPECT_THAT(t.look(), ElementsAre(12u));
+}
+
+// A device that serves its first two offsets by handlers of its own, and the others through
+// readPort and writePort.
+class TwoRegisters final : public ndis::PortDevice {
+  public:
+    uint16_t readPort(uint32_t offset) override { return static_cast<uint16_t>(0x100 + offset); }
+    void writePort(uint32_t offset, uint16_t value) override { written.push_back({offset, value}); }
+    bool interruptLine() const override { return false; }
+    ndis::PortRegisters registers() const override { return {kReads, kWrites, 2}; }
+
+    std::vector<std::pair<uint32_t, uint16_t>> written;
+    uint16_t held[2] = {0xA0, 0xA1};
+
+  private:
+    static TwoRegisters& self(ndis::PortDevice& d) { return static_cast<TwoRegisters&>(d); }
+    static constexpr ndis::PortRead kReads[2] = {
+        [](ndis::PortDevice& d) -> uint16_t { return self(d).held[0]; },
+        [](ndis::PortDevice& d) -> uint16_t { return self(d).held[1]; }};
+    static constexpr ndis::PortWrite kWrites[2] = {
+        [](ndis::PortDevice& d, uint16_t v) { self(d).held[0] = v; },
+        [](ndis::PortDevice& d, uint16_t v) { self(d).held[1] = v; }};
+};
+
+TEST(PortBusDevices, RegisterHandlersServeTheirOffsetsAndPortCallsTheRest) {
+    constexpr uint32_t kBaseC = 0x340, kBaseD = 0x360;
+    Bus t;
+    TwoRegisters c, d;
+    t.bus.attach(kBaseC, 16, 12, c);
+    t.bus.attach(kBaseD, 1, 13, d);  // a window narrower than the device's handlers
+    t.bus.write(kBaseC + 1, 0x55);
+    t.bus.write(kBaseC + 4, 0x66);
+    EXPECT_EQ(t.bus.read(kBaseC + 1), 0x55);
+    EXPECT_EQ(t.bus.read(kBaseC + 2), 0x102);
+    t.bus.read(kBaseA);  // c's window is no longer the last one
+    EXPECT_EQ(t.bus.read(kBaseC), 0xA0);
+    t.bus.read(kBaseA);
+    t.bus.write(kBaseC, 0x77);
+    EXPECT_EQ(c.held[0], 0x77);
+    EXPECT_THAT(c.written, ElementsAre(std::pair<uint32_t, uint16_t>{4, 0x66}));
+    EXPECT_EQ(t.bus.read(kBaseD), 0xA0);
+    EXPECT_EQ(t.bus.read(kBaseD + 1), 0xFFFF);
+    t.bus.write(kBaseD + 1, 0x88);
+    EXPECT_EQ(d.held[1], 0xA1);
+    EXPECT_THAT(d.written, IsEmpty());
 }
 
 TEST(PortBusDevices, ADeviceDestroyedWhileAttachedIsGoneFromTheBus) {
