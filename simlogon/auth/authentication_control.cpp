@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/win32/windows.h"
 #include "simlogon/auth/auth_engine.h"
@@ -162,11 +163,19 @@ CAuthenticationControl::CAuthenticationControl()
     : wakeEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)), active_(0), running_(0) {}
 
 CAuthenticationControl::~CAuthenticationControl() {
-    Deactivate();
     LogonObjects* gone = nullptr;
     {
         std::lock_guard lock(objectsMutex);
-        std::swap(gone, objects);
+        gone = objects;
+    }
+    // The SIM jobs stop before the protocol thread is waited for: run meanwhile, the jobs
+    // queued would report to the engine that goes with this control, and its messages go out.
+    if (gone)
+        gone->worker.Stop();
+    Deactivate();
+    {
+        std::lock_guard lock(objectsMutex);
+        gone = std::exchange(objects, nullptr);
     }
     delete gone;  // settings, notifier, the worker thread and the engine lock
     CloseHandle(wakeEvent_);
