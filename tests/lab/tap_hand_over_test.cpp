@@ -204,6 +204,7 @@ TEST_F(TapHandOver, ReaderHandsOverEveryFrameWholeAndInOrderWhileTheTakerKeepsTh
 TEST_F(TapHandOver, WriterWritesWhatItQueuedInOrderAndCountsWhatItDropped) {
     std::vector<Bytes> seen;
     std::atomic<bool> stop{false};
+    std::atomic<size_t> labSeen{0};
     std::thread receiver([&] {
         Bytes buffer(65536);
         while (!stop) {
@@ -211,8 +212,10 @@ TEST_F(TapHandOver, WriterWritesWhatItQueuedInOrderAndCountsWhatItDropped) {
             if (::poll(&in, 1, 50) <= 0)
                 continue;
             const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (n > 0)
-                seen.emplace_back(buffer.begin(), buffer.begin() + n);
+            if (n <= 0)
+                continue;
+            seen.emplace_back(buffer.begin(), buffer.begin() + n);
+            labSeen += IsLabFrame(seen.back());
         }
     });
     constexpr size_t kFrames = 12000, kBurst = 150;
@@ -236,8 +239,12 @@ TEST_F(TapHandOver, WriterWritesWhatItQueuedInOrderAndCountsWhatItDropped) {
     std::printf("%llu frames written, %llu dropped\n", static_cast<unsigned long long>(written),
                 static_cast<unsigned long long>(drops));
     EXPECT_EQ(written + drops, kFrames);
-    // The kernel's receive work on the frames is done within each write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The kernel's receive work on the frames is done within each write; the test's socket
+    // holds what its thread has not read yet.
+    for (auto give = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         labSeen < written && std::chrono::steady_clock::now() < give;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // frames beyond those written
     stop = true;
     receiver.join();
     tpacket_stats socketStats{};
