@@ -12,11 +12,13 @@
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +37,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kMtu = 1500;
 constexpr size_t kHeader = 14;
+// More than the frames a test has in flight at once.
+constexpr int kKernelQueue = 8192;
 constexpr uint16_t kLabEtherType = 0x88B5;
 constexpr std::array<uint8_t, 6> kStation = {0x02, 0x57, 0x36, 0x00, 0x00, 0x01};
 constexpr std::array<uint8_t, 6> kPeer = {0x02, 0x57, 0x36, 0x00, 0x00, 0x99};
@@ -110,7 +114,14 @@ class TapHandOver : public testing::Test {
             ::close(ns);
             index_ = static_cast<int>(::if_nametoindex("kran1"));
             socket_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+            // The kernel holds every frame a test sends while the reader is not run, as a
+            // busy machine may keep it: its queue for the reader drops what is beyond it.
+            ifreq queue{};
+            std::strncpy(queue.ifr_name, "kran1", IFNAMSIZ - 1);
+            queue.ifr_qlen = kKernelQueue;
+            queueSet_ = ::ioctl(socket_, SIOCSIFTXQLEN, &queue) == 0;
         }).join();
+        ASSERT_TRUE(queueSet_) << "the interface's queue was not lengthened";
         ASSERT_GE(socket_, 0) << "no packet socket in the namespace";
         sockaddr_ll on{};
         on.sll_family = AF_PACKET;
@@ -143,6 +154,7 @@ class TapHandOver : public testing::Test {
     std::unique_ptr<lab::TapInterface> tap_;
     int socket_ = -1;
     int index_ = 0;
+    bool queueSet_ = false;
 };
 
 // The taker gives back storage of every kind (none, too small, larger than any frame, used)
