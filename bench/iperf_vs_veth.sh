@@ -12,9 +12,13 @@ kranlab=$build/bin/kranlab
 [[ -x "$kranlab" ]] || { echo "no $kranlab: build the default preset first" >&2; exit 1; }
 command -v iperf3 >/dev/null || { echo "iperf3 is not installed" >&2; exit 1; }
 work=$(mktemp -d)
+# Names of this run's own: the lab's namespaces <lab>1 and <lab>2, the veth pair's two.
+lab=ip$$
+veth1=ipv$$a
+veth2=ipv$$b
 cleanup() {
-    ip netns del w36xveth1 2>/dev/null || true
-    ip netns del w36xveth2 2>/dev/null || true
+    ip netns del "$veth1" 2>/dev/null || true
+    ip netns del "$veth2" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,21 +38,21 @@ measure() {
         "$work/iperf.out"
 }
 
-ip netns add w36xveth1
-ip netns add w36xveth2
-ip link add w36xv1 netns w36xveth1 type veth peer name w36xv2 netns w36xveth2
-ip -n w36xveth1 addr add 10.37.0.1/24 dev w36xv1
-ip -n w36xveth2 addr add 10.37.0.2/24 dev w36xv2
-ip -n w36xveth1 link set w36xv1 up
-ip -n w36xveth2 link set w36xv2 up
-veth=$(measure w36xveth1 w36xveth2 10.37.0.2)
+ip netns add "$veth1"
+ip netns add "$veth2"
+ip link add w36xv1 netns "$veth1" type veth peer name w36xv2 netns "$veth2"
+ip -n "$veth1" addr add 10.37.0.1/24 dev w36xv1
+ip -n "$veth2" addr add 10.37.0.2/24 dev w36xv2
+ip -n "$veth1" link set w36xv1 up
+ip -n "$veth2" link set w36xv2 up
+veth=$(measure "$veth1" "$veth2" 10.37.0.2)
 
 # Mbit/s through the lab started with the options given.
 lab() {
-    "$kranlab" --tap --seconds $((seconds + 20)) "$@" >"$work/lab.out" 2>&1 &
+    "$kranlab" --tap --name "$lab" --seconds $((seconds + 20)) "$@" >"$work/lab.out" 2>&1 &
     local pid=$! status=0
     for _ in $(seq 100); do grep -q '^live' "$work/lab.out" && break; sleep 0.1; done
-    measure kranlab1 kranlab2 10.36.0.2 || status=$?
+    measure "${lab}1" "${lab}2" 10.36.0.2 || status=$?
     kill -INT "$pid"
     wait "$pid" || { echo "kranlab failed:" >&2; cat "$work/lab.out" >&2; status=1; }
     return "$status"
